@@ -1,0 +1,17 @@
+#pragma once
+#include <SDL.h>
+
+// A looping animation whose frames lie one under the other in one strip.
+class Anim {
+public:
+  int contador = 0;
+  int limite = 0;
+  int numero = 1;
+  int frame = 0;
+  int altura = 0;
+  SDL_Surface* imagen = 0;
+
+  void load(char const* path, int frames, int limit);
+  void animar(SDL_Surface* target, int x, int y);
+  void unload();
+};

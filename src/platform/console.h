@@ -1,0 +1,25 @@
+#pragma once
+#include <SDL.h>
+
+// The stand-in for what the console gives the game: its pad, a display that
+// paces the frames, its fixed pauses. Every loop polls once and presents once
+// per frame through here; nothing else in the program knows the machine.
+namespace console {
+
+// Reads the environment and prepares SDL's settings; called before SDL_Init.
+// Bad settings end the process with status 2.
+void configure();
+
+// One poll of a loop's event record: at most one pad event is copied into it.
+void poll(SDL_Event* record);
+
+// Shows the frame, then waits until the next one is due.
+void present(SDL_Surface* screen);
+
+// The fixed pauses of the intro, the notices and the game over.
+void wait(Uint32 ms);
+
+// One line of the trace, prefixed with the number of polls made so far.
+void trace(char const* format, ...) __attribute__((format(printf, 1, 2)));
+
+}

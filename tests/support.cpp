@@ -1,0 +1,104 @@
+#include "support.h"
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <fstream>
+#include <sstream>
+#include <sys/wait.h>
+#include <SDL_ttf.h>
+#include <unistd.h>
+
+SDL_Surface* open_screen()
+{
+  if (SDL_Init(SDL_INIT_VIDEO) < 0)
+    return 0;
+  if (!TTF_WasInit())
+    TTF_Init();
+  return SDL_SetVideoMode(320, 240, 16, SDL_SWSURFACE);
+}
+
+void close_screen()
+{
+  if (TTF_WasInit())
+    TTF_Quit();
+  SDL_Quit();
+}
+
+Uint32 rgb_at(SDL_Surface* surface, int x, int y)
+{
+  Uint32 pixel = 0;
+  int bpp = surface->format->BytesPerPixel;
+  SDL_LockSurface(surface);
+  Uint8* p = (Uint8*)surface->pixels + y * surface->pitch + x * bpp;
+  memcpy(&pixel, p, bpp);
+  SDL_UnlockSurface(surface);
+  Uint8 r, g, b;
+  SDL_GetRGB(pixel, surface->format, &r, &g, &b);
+  return Uint32(r) << 16 | Uint32(g) << 8 | b;
+}
+
+void fill(SDL_Surface* surface, Uint8 r, Uint8 g, Uint8 b)
+{
+  SDL_FillRect(surface, 0, SDL_MapRGB(surface->format, r, g, b));
+}
+
+std::string temp_path(std::string const& name)
+{
+  char const* dir = getenv("TMPDIR");
+  return std::string(dir ? dir : "/tmp") + "/korvel-" + std::to_string(getpid()) + "-" + name;
+}
+
+std::string read_file(std::string const& path)
+{
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+void write_file(std::string const& path, std::string const& text)
+{
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+StdoutCapture::StdoutCapture() : path(temp_path("stdout"))
+{
+  fflush(stdout);
+  saved = dup(1);
+  int file = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  dup2(file, 1);
+  close(file);
+}
+
+std::string StdoutCapture::finish()
+{
+  fflush(stdout);
+  dup2(saved, 1);
+  close(saved);
+  std::string text = read_file(path);
+  unlink(path.c_str());
+  return text;
+}
+
+Run run_korvel(std::vector<std::string> const& env, std::string const& workdir)
+{
+  std::string out = temp_path("run.out"), err = temp_path("run.err");
+  pid_t child = fork();
+  if (child == 0) {
+    if (chdir(workdir.c_str()) != 0)
+      _exit(127);
+    for (std::string const& setting : env)
+      putenv(strdup(setting.c_str()));
+    freopen(out.c_str(), "w", stdout);
+    freopen(err.c_str(), "w", stderr);
+    char const* bin = getenv("KORVEL_BIN");
+    execl(bin, bin, (char*)0);
+    _exit(127);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  Run run = {WIFEXITED(status) ? WEXITSTATUS(status) : -1, read_file(out), read_file(err)};
+  unlink(out.c_str());
+  unlink(err.c_str());
+  return run;
+}

@@ -1,0 +1,35 @@
+#pragma once
+#include <SDL.h>
+#include <string>
+#include <vector>
+
+// A real 320 x 240 16-bit screen under whatever video driver the test runs
+// with (the dummy one in the suite), with the font engine started.
+SDL_Surface* open_screen();
+void close_screen();
+
+// The colour of one pixel of a surface, as 0xRRGGBB.
+Uint32 rgb_at(SDL_Surface* surface, int x, int y);
+void fill(SDL_Surface* surface, Uint8 r, Uint8 g, Uint8 b);
+
+// What the code under test prints on standard output while `run` runs.
+class StdoutCapture {
+public:
+  StdoutCapture();
+  std::string finish();
+private:
+  int saved;
+  std::string path;
+};
+
+// The real korvel binary, run in the source folder with extra environment.
+struct Run {
+  int status;          // exit status, or -1 when killed by a signal
+  std::string out;     // standard output
+  std::string err;     // standard error
+};
+Run run_korvel(std::vector<std::string> const& env, std::string const& workdir = ".");
+
+std::string read_file(std::string const& path);
+void write_file(std::string const& path, std::string const& text);
+std::string temp_path(std::string const& name);
