@@ -1,0 +1,135 @@
+#include "platform/script.h"
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <sstream>
+
+namespace console {
+
+static const int BUTTON_LAST = 255;
+static const size_t NUMBER_DIGITS_MAX = 9;   // keeps every number inside an int
+
+// A plain decimal number, no sign; -1 for anything else.
+static int number(std::string const& word)
+{
+  if (word.empty() || word.size() > NUMBER_DIGITS_MAX)
+    return -1;
+  int value = 0;
+  for (char c : word) {
+    if (c < '0' || c > '9')
+      return -1;
+    value = value * 10 + (c - '0');
+  }
+  return value;
+}
+
+static bool ignored(std::string const& line)
+{
+  size_t first = line.find_first_not_of(" \t\r\n");
+  return first == std::string::npos || line[first] == '#';
+}
+
+static bool order_named(std::string const& word, Order& order)
+{
+  static const struct { char const* name; Order order; } ORDERS[] = {
+    {"down", Order::down}, {"up", Order::up}, {"shot", Order::shot}, {"end", Order::end}};
+  for (auto const& known : ORDERS)
+    if (word == known.name) {
+      order = known.order;
+      return true;
+    }
+  return false;
+}
+
+static bool parse(std::string const& line, int previous, Command& command, std::string& why)
+{
+  std::istringstream words(line);
+  std::string poll, order, argument, extra;
+  words >> poll >> order >> argument >> extra;
+  command.poll = number(poll);
+  if (command.poll < 1) {
+    why = "\"" + poll + "\" is not a poll number (a positive integer)";
+    return false;
+  }
+  if (command.poll < previous) {
+    why = "poll " + poll + " comes after poll " + std::to_string(previous) + "; polls must not go back";
+    return false;
+  }
+  if (order.empty()) {
+    why = "a command (down, up, shot or end) is missing after the poll number";
+    return false;
+  }
+  if (!order_named(order, command.order)) {
+    why = "unknown command \"" + order + "\" (down, up, shot or end)";
+    return false;
+  }
+  if (command.order == Order::down || command.order == Order::up) {
+    command.button = number(argument);
+    if (command.button < 0 || command.button > BUTTON_LAST) {
+      why = argument.empty() ? order + " needs a button number"
+                             : "\"" + argument + "\" is not a button number (0 to 255)";
+      return false;
+    }
+  } else if (command.order == Order::shot) {
+    if (argument.empty()) {
+      why = "shot needs a file name";
+      return false;
+    }
+    command.file = argument;
+  } else if (!argument.empty()) {
+    extra = argument;
+  }
+  if (!extra.empty()) {
+    why = "unexpected \"" + extra + "\" after the command";
+    return false;
+  }
+  return true;
+}
+
+bool Script::load(char const* path)
+{
+  commands.clear();
+  next = 0;
+  line = 0;
+  FILE* file = fopen(path, "r");
+  if (!file) {
+    why = std::string("cannot open the pad script: ") + strerror(errno);
+    return false;
+  }
+  char* text = 0;
+  size_t size = 0;
+  int previous = 1;
+  bool good = true;
+  while (getline(&text, &size, file) >= 0) {
+    line++;
+    if (ignored(text))
+      continue;
+    Command command;
+    good = parse(text, previous, command, why);
+    if (!good)
+      break;
+    previous = command.poll;
+    commands.push_back(command);
+  }
+  if (good && ferror(file)) {
+    why = std::string("cannot read the pad script: ") + strerror(errno);
+    line = 0;
+    good = false;
+  }
+  free(text);
+  fclose(file);
+  return good;
+}
+
+bool Script::due(int poll) const
+{
+  return next < commands.size() && commands[next].poll == poll;
+}
+
+Command const& Script::take()
+{
+  return commands[next++];
+}
+
+}

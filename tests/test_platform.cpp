@@ -1,0 +1,241 @@
+// The console layer in-process: keys to pad buttons, the event filter, the
+// script's queue order, recording, trace, shots and SDL settings.
+#include <gtest/gtest.h>
+#include <cstdlib>
+#include <unistd.h>
+#include "platform/console.h"
+#include "support.h"
+
+static char const* const LAYER_VARIABLES[] = {"KORVEL_PAD_SCRIPT", "KORVEL_PAD_RECORD", "KORVEL_TRACE"};
+
+class Console : public ::testing::Test {
+protected:
+  SDL_Surface* screen = 0;
+  SDL_Event record = {};
+  std::vector<std::string> files;
+
+  void SetUp() override
+  {
+    for (char const* variable : LAYER_VARIABLES)
+      unsetenv(variable);
+    setenv("KORVEL_FAST", "1", 1);
+    console::configure();
+    screen = open_screen();
+    ASSERT_NE(screen, nullptr);
+  }
+
+  void TearDown() override
+  {
+    for (char const* variable : LAYER_VARIABLES)
+      unsetenv(variable);
+    console::configure();   // closes the record and trace files
+    close_screen();
+    for (std::string const& file : files)
+      unlink(file.c_str());
+  }
+
+  // Sets a layer variable to a fresh temporary file, written with `text` if any.
+  std::string use_file(char const* variable, char const* name, char const* text = 0)
+  {
+    std::string path = temp_path(name);
+    files.push_back(path);
+    if (text)
+      write_file(path, text);
+    setenv(variable, path.c_str(), 1);
+    return path;
+  }
+
+  void poll() { console::poll(&record); }
+
+  void expect_pad(Uint8 type, int button)
+  {
+    EXPECT_EQ(record.type, type);
+    EXPECT_EQ(record.jbutton.which, 0);
+    EXPECT_EQ(record.jbutton.button, button);
+  }
+};
+
+static void push_key(Uint8 type, SDLKey key)
+{
+  SDL_Event event = {};
+  event.type = type;
+  event.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+  event.key.keysym.sym = key;
+  SDL_PushEvent(&event);
+}
+
+static void push_button(Uint8 type, int joystick, int button)
+{
+  SDL_Event event = {};
+  event.type = type;
+  event.jbutton.which = joystick;
+  event.jbutton.button = button;
+  event.jbutton.state = type == SDL_JOYBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+  SDL_PushEvent(&event);
+}
+
+TEST_F(Console, KeysAndPadButtonsReachTheRecordAsPadButtons)
+{
+  static const struct { SDLKey key; int button; } KEYS[] = {
+    {SDLK_UP, 0}, {SDLK_LEFT, 2}, {SDLK_DOWN, 4}, {SDLK_RIGHT, 6},
+    {SDLK_RETURN, 8}, {SDLK_KP_ENTER, 8}, {SDLK_ESCAPE, 8},
+    {SDLK_SPACE, 13}, {SDLK_z, 13}, {SDLK_x, 13}, {SDLK_b, 13},
+  };
+  for (auto const& mapped : KEYS) {
+    SCOPED_TRACE(SDL_GetKeyName(mapped.key));
+    push_key(SDL_KEYDOWN, mapped.key);
+    poll();
+    expect_pad(SDL_JOYBUTTONDOWN, mapped.button);
+    EXPECT_EQ(record.jbutton.state, SDL_PRESSED);
+    push_key(SDL_KEYUP, mapped.key);
+    poll();
+    expect_pad(SDL_JOYBUTTONUP, mapped.button);
+    EXPECT_EQ(record.jbutton.state, SDL_RELEASED);
+  }
+  // A real pad's buttons come through untouched, whatever their number.
+  for (int button : {1, 13, 255}) {
+    push_button(SDL_JOYBUTTONDOWN, 0, button);
+    poll();
+    expect_pad(SDL_JOYBUTTONDOWN, button);
+  }
+}
+
+TEST_F(Console, EventsThatAreNotThePadLeaveAHeldButtonHeld)
+{
+  SDL_Event motion = {};
+  motion.type = SDL_MOUSEMOTION;
+  motion.motion.x = 100;
+  SDL_Event click = {};
+  click.type = SDL_MOUSEBUTTONDOWN;
+  click.button.button = SDL_BUTTON_LEFT;
+  SDL_Event axis = {};
+  axis.type = SDL_JOYAXISMOTION;
+  axis.jaxis.value = 32000;
+  SDL_Event hat = {};
+  hat.type = SDL_JOYHATMOTION;
+  hat.jhat.value = SDL_HAT_DOWN;
+  SDL_Event focus = {};
+  focus.type = SDL_ACTIVEEVENT;
+  focus.active.state = SDL_APPINPUTFOCUS;
+  SDL_Event other_pad = {};
+  other_pad.type = SDL_JOYBUTTONUP;
+  other_pad.jbutton.which = 1;
+  other_pad.jbutton.button = 4;
+  SDL_Event unmapped_key = {};
+  unmapped_key.type = SDL_KEYUP;
+  unmapped_key.key.keysym.sym = SDLK_a;
+  SDL_Event const noise[] = {motion, click, axis, hat, focus, other_pad, unmapped_key};
+
+  push_key(SDL_KEYDOWN, SDLK_DOWN);
+  poll();
+  for (SDL_Event event : noise) {
+    SCOPED_TRACE(int(event.type));
+    SDL_PushEvent(&event);
+    poll();
+    expect_pad(SDL_JOYBUTTONDOWN, 4);
+  }
+
+  // Noise ahead of a release is passed over within the same poll.
+  for (SDL_Event event : noise)
+    SDL_PushEvent(&event);
+  push_key(SDL_KEYUP, SDLK_DOWN);
+  poll();
+  expect_pad(SDL_JOYBUTTONUP, 4);
+}
+
+TEST_F(Console, ScriptEventsQueueBehindPendingOnesAndAreReadOnePerPoll)
+{
+  use_file("KORVEL_PAD_SCRIPT", "queue.txt", "# start\n\n2 down 13\n2 up 13\n3 down 6\n");
+  console::configure();
+  poll();
+  EXPECT_EQ(record.type, 0) << "nothing pending, nothing read";
+  push_key(SDL_KEYDOWN, SDLK_LEFT);
+  poll();
+  expect_pad(SDL_JOYBUTTONDOWN, 2);
+  poll();
+  expect_pad(SDL_JOYBUTTONDOWN, 13);
+  poll();
+  expect_pad(SDL_JOYBUTTONUP, 13);
+  poll();
+  expect_pad(SDL_JOYBUTTONDOWN, 6);
+  poll();   // nothing pending: the record keeps the last event
+  expect_pad(SDL_JOYBUTTONDOWN, 6);
+}
+
+TEST_F(Console, RecordAndTraceNumberThePollsOfTheRun)
+{
+  std::string recording = use_file("KORVEL_PAD_RECORD", "record.txt");
+  std::string tracing = use_file("KORVEL_TRACE", "trace.txt");
+  console::configure();
+  console::trace("M %d %d", 70, -1);
+  poll();
+  push_key(SDL_KEYDOWN, SDLK_z);
+  push_key(SDL_KEYUP, SDLK_z);
+  poll();
+  console::trace("C %d %d", 80, 2);
+  poll();
+  poll();
+  push_button(SDL_JOYBUTTONDOWN, 0, 200);
+  poll();
+  console::trace("A %s", "coming soon!!!!!");
+  EXPECT_EQ(read_file(recording), "2 down 13\n3 up 13\n5 down 200\n");
+  EXPECT_EQ(read_file(tracing), "0 M 70 -1\n2 C 80 2\n5 A coming soon!!!!!\n");
+}
+
+TEST_F(Console, ShotSavesTheScreenAsPresented)
+{
+  std::string shot = temp_path("shot.bmp");
+  files.push_back(shot);
+  std::string script = "2 shot " + shot + "\n";
+  use_file("KORVEL_PAD_SCRIPT", "shot.txt", script.c_str());
+  console::configure();
+  poll();
+  for (int y = 0; y < 240; y++) {
+    SDL_Rect row = {0, Sint16(y), 320, 1};
+    SDL_FillRect(screen, &row, SDL_MapRGB(screen->format, y, 255 - y, (y * 7) & 255));
+  }
+  SDL_Rect block = {17, 33, 5, 9};
+  SDL_FillRect(screen, &block, SDL_MapRGB(screen->format, 255, 0, 255));
+  console::present(screen);
+  poll();
+
+  SDL_Surface* saved = SDL_LoadBMP(shot.c_str());
+  ASSERT_NE(saved, nullptr);
+  ASSERT_EQ(saved->w, 320);
+  ASSERT_EQ(saved->h, 240);
+  int differing = 0;
+  for (int y = 0; y < 240; y++)
+    for (int x = 0; x < 320; x++)
+      differing += rgb_at(saved, x, y) != rgb_at(screen, x, y);
+  EXPECT_EQ(differing, 0);
+  SDL_FreeSurface(saved);
+}
+
+TEST_F(Console, ThePresentedWindowIsTitledKorvel)
+{
+  console::present(screen);
+  char* title = 0;
+  SDL_WM_GetCaption(&title, 0);
+  ASSERT_NE(title, nullptr);
+  EXPECT_STREQ(title, "korvel");
+}
+
+TEST(ConsoleSettings, SdlDefaultsYieldToThePlayersOwn)
+{
+  static const struct { char const* name; char const* value; } DEFAULTS[] = {
+    {"SDL12COMPAT_WINDOW_SCALING", "3"},
+    {"SDL12COMPAT_SCALE_METHOD", "nearest"},
+    {"SDL_AUDIODRIVER", "dummy"},
+  };
+  for (auto const& setting : DEFAULTS) {
+    SCOPED_TRACE(setting.name);
+    std::string before = getenv(setting.name) ? getenv(setting.name) : "";
+    unsetenv(setting.name);
+    console::configure();
+    EXPECT_STREQ(getenv(setting.name), setting.value);
+    setenv(setting.name, "players", 1);
+    console::configure();
+    EXPECT_STREQ(getenv(setting.name), "players");
+    setenv(setting.name, before.c_str(), 1);
+  }
+}
