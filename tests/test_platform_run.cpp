@@ -1,0 +1,172 @@
+// The console layer seen from outside: the real binary driven by pad scripts,
+// its refusals of bad settings, recording and replay, and its way out.
+#include <gtest/gtest.h>
+#include <csignal>
+#include <cstdlib>
+#include <sstream>
+#include <sys/wait.h>
+#include <unistd.h>
+#include "support.h"
+
+static int count_lines(std::string const& text, std::string const& containing)
+{
+  int count = 0;
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);)
+    count += line.find(containing) != std::string::npos;
+  return count;
+}
+
+static std::string last_line(std::string const& text)
+{
+  std::istringstream lines(text);
+  std::string last;
+  for (std::string line; std::getline(lines, line);)
+    last = line;
+  return last;
+}
+
+TEST(PadScriptRun, BadSettingsStopTheProgramBeforeStartUp)
+{
+  static const struct { char const* script; int line; char const* why; } BAD[] = {
+    {"x down 4\n", 1, "\"x\" is not a poll number"},
+    {"0 down 4\n", 1, "\"0\" is not a poll number"},
+    {"-2 down 4\n", 1, "\"-2\" is not a poll number"},
+    {"99999999999 end\n", 1, "\"99999999999\" is not a poll number"},
+    {"# fine so far\n5 down 4\n3 down 4\n", 3, "poll 3 comes after poll 5"},
+    {"1 jump 4\n", 1, "unknown command \"jump\""},
+    {"1 down 256\n", 1, "\"256\" is not a button number (0 to 255)"},
+    {"1 down four\n", 1, "\"four\" is not a button number"},
+    {"1 up\n", 1, "up needs a button number"},
+    {"\n1 shot\n", 2, "shot needs a file name"},
+    {"1 down 4 5\n", 1, "unexpected \"5\""},
+    {"1 end now\n", 1, "unexpected \"now\""},
+    {"1 down 4\n7\n", 2, "a command (down, up, shot or end) is missing"},
+  };
+  std::string script = temp_path("bad.txt");
+  std::string trace = temp_path("bad-trace.txt");
+  for (auto const& bad : BAD) {
+    SCOPED_TRACE(bad.script);
+    write_file(script, bad.script);
+    ::Run run = run_korvel({"KORVEL_PAD_SCRIPT=" + script, "KORVEL_TRACE=" + trace});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.out, "");
+    std::string prefix = "korvel: " + script + ":" + std::to_string(bad.line) + ": ";
+    EXPECT_EQ(run.err.rfind(prefix, 0), 0u) << run.err;
+    EXPECT_NE(run.err.find(bad.why), std::string::npos) << run.err;
+    EXPECT_EQ(count_lines(run.err, ""), 1) << run.err;
+    EXPECT_EQ(run.err.back(), '\n');
+    EXPECT_NE(access(trace.c_str(), F_OK), 0) << "nothing is half played";
+  }
+  unlink(script.c_str());
+
+  std::string missing = temp_path("missing/file.txt");
+  static const struct { char const* variable; std::string path; char const* why; } UNOPENED[] = {
+    {"KORVEL_PAD_SCRIPT", missing, "cannot open the pad script: No such file or directory"},
+    {"KORVEL_PAD_SCRIPT", "/", "cannot read the pad script: Is a directory"},
+    {"KORVEL_PAD_RECORD", missing, "cannot open the pad record: No such file or directory"},
+    {"KORVEL_TRACE", missing, "cannot open the trace: No such file or directory"},
+  };
+  for (auto const& unopened : UNOPENED) {
+    SCOPED_TRACE(unopened.variable);
+    ::Run run = run_korvel({std::string(unopened.variable) + "=" + unopened.path});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "korvel: " + unopened.path + ": " + unopened.why + "\n");
+  }
+}
+
+TEST(PadScriptRun, AGoodScriptDrivesTheMenuAndEnds)
+{
+  std::string script = temp_path("good.txt"), record = temp_path("good-record.txt"),
+              trace = temp_path("good-trace.txt");
+  // The three events of poll 3 are read one per frame; the menu moves on the
+  // frame its repeat counter allows, poll 5.
+  write_file(script, "# down, and down again\n\n   # indented comment\n3 down 4\n3 up 4\n3 down 4\n6 end\n");
+  ::Run run = run_korvel({"KORVEL_PAD_SCRIPT=" + script, "KORVEL_PAD_RECORD=" + record, "KORVEL_TRACE=" + trace});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(read_file(record), "3 down 4\n4 up 4\n5 down 4\n6 end\n");
+  std::string traced = read_file(trace);
+  EXPECT_EQ(count_lines(traced, " M "), 5) << traced;
+  EXPECT_EQ(last_line(traced), "5 M 80 1");
+  for (std::string const& file : {script, record, trace})
+    unlink(file.c_str());
+}
+
+TEST(PadScriptRun, AReplayedRecordingTracesTheSameRun)
+{
+  std::string script = temp_path("session.txt"), record = temp_path("session-record.txt"),
+              first = temp_path("session-trace1.txt"), second = temp_path("session-trace2.txt");
+  // Around the menus: bunched presses, a notice, the challenge menu, its notice.
+  write_file(script,
+             "2 down 4\n2 up 4\n2 down 4\n9 up 4\n"
+             "12 down 13\n12 up 13\n"
+             "15 down 0\n22 up 0\n"
+             "25 down 13\n26 up 13\n"
+             "30 down 4\n45 up 4\n50 down 13\n50 up 13\n"
+             "60 end\n");
+  ::Run played = run_korvel({"KORVEL_PAD_SCRIPT=" + script, "KORVEL_PAD_RECORD=" + record, "KORVEL_TRACE=" + first});
+  ASSERT_EQ(played.status, 0) << played.err;
+  std::string recorded = read_file(record);
+  EXPECT_NE(recorded, read_file(script));
+  EXPECT_EQ(last_line(recorded), "60 end");
+
+  ::Run replayed = run_korvel({"KORVEL_PAD_SCRIPT=" + record, "KORVEL_TRACE=" + second});
+  ASSERT_EQ(replayed.status, 0) << replayed.err;
+  std::string traced = read_file(first);
+  EXPECT_GT(count_lines(traced, " A "), 1) << traced;
+  EXPECT_GT(count_lines(traced, " C "), 1) << traced;
+  EXPECT_EQ(read_file(second), traced);
+  EXPECT_EQ(replayed.out, played.out);
+  for (std::string const& file : {script, record, first, second})
+    unlink(file.c_str());
+}
+
+// The binary started in the background, with some variables removed.
+static pid_t start_korvel(std::vector<std::string> const& env, std::vector<char const*> const& removed)
+{
+  pid_t child = fork();
+  if (child == 0) {
+    for (char const* variable : removed)
+      unsetenv(variable);
+    for (std::string const& setting : env)
+      putenv(strdup(setting.c_str()));
+    freopen("/dev/null", "w", stdout);
+    char const* bin = getenv("KORVEL_BIN");
+    execl(bin, bin, (char*)0);
+    _exit(127);
+  }
+  return child;
+}
+
+// Exit status of the child, or -1 when it had to be killed.
+static int finish_korvel(pid_t child, int tries)
+{
+  int status = 0;
+  for (int i = 0; i < tries; i++) {
+    if (waitpid(child, &status, WNOHANG) == child)
+      return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    usleep(10000);
+  }
+  kill(child, SIGKILL);
+  waitpid(child, &status, 0);
+  return -1;
+}
+
+TEST(PadScriptRun, TerminationEndsTheRunCleanlyEvenWithoutASoundDevice)
+{
+  std::string record = temp_path("term-record.txt"), trace = temp_path("term-trace.txt");
+  pid_t child = start_korvel({"KORVEL_PAD_RECORD=" + record, "KORVEL_TRACE=" + trace}, {"SDL_AUDIODRIVER"});
+  ASSERT_GT(child, 0);
+  for (int i = 0; i < 1000 && count_lines(read_file(trace), " M ") < 3; i++)
+    usleep(10000);
+  EXPECT_GE(count_lines(read_file(trace), " M "), 3) << "the menu never ran";
+  kill(child, SIGTERM);
+  EXPECT_EQ(finish_korvel(child, 1000), 0);
+  std::string line = last_line(read_file(record));
+  int polls = atoi(line.c_str());
+  EXPECT_EQ(line, std::to_string(polls) + " end");
+  EXPECT_EQ(count_lines(read_file(trace), " M "), polls - 1) << "one menu frame for every poll before the last";
+  unlink(record.c_str());
+  unlink(trace.c_str());
+}
