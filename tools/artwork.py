@@ -205,7 +205,7 @@ def cuad():
     w, h = SCREEN_W - COUNTER_X, 20
     image = keyed(w, h)
     draw = ImageDraw.Draw(image)
-    draw.rounded_rectangle((-6, 0, w - 1, h - 1), 5, fill=PANEL, outline=PANEL_EDGE)
+    draw.rounded_rectangle((-6, 0, w - 1, h - 1), 5, fill=PANEL, outline=lighter(PANEL_EDGE, 0.3))
     draw.line([(0, h - 2), (w - 3, h - 2)], fill=(214, 220, 236))
     return image
 
