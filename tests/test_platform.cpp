@@ -162,6 +162,21 @@ TEST_F(Console, ScriptEventsQueueBehindPendingOnesAndAreReadOnePerPoll)
   expect_pad(SDL_JOYBUTTONDOWN, 6);
 }
 
+TEST_F(Console, EventsBeyondWhatSdlsQueueHoldsAreKeptForLaterPolls)
+{
+  static const int PUSHED = 300;
+  std::string script;
+  for (int i = 0; i < PUSHED; i++)
+    script += "1 " + std::string(i % 2 ? "up " : "down ") + std::to_string(i / 2) + "\n";
+  use_file("KORVEL_PAD_SCRIPT", "many.txt", script.c_str());
+  console::configure();
+  for (int i = 0; i < PUSHED; i++) {
+    SCOPED_TRACE(i);
+    poll();
+    expect_pad(i % 2 ? SDL_JOYBUTTONUP : SDL_JOYBUTTONDOWN, i / 2);
+  }
+}
+
 TEST_F(Console, RecordAndTraceNumberThePollsOfTheRun)
 {
   std::string recording = use_file("KORVEL_PAD_RECORD", "record.txt");

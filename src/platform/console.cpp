@@ -40,6 +40,7 @@ public:
   FILE* record = 0;
   FILE* trace = 0;
   int polls = 0;
+  size_t fed = 0;       // script commands up to here are in SDL's queue or done
   SDL_Surface* shown = 0;
   Clock::time_point due;
 };
@@ -110,14 +111,27 @@ static void note(char const* format, ...)
   exit(0);
 }
 
-static void push(Uint8 type, Uint8 button)
+static bool push(Command const& command)
 {
+  bool down = command.order == Order::down;
   SDL_Event event = {};
-  event.type = type;
+  event.type = down ? SDL_JOYBUTTONDOWN : SDL_JOYBUTTONUP;
   event.jbutton.which = PAD_JOYSTICK;
-  event.jbutton.button = button;
-  event.jbutton.state = type == SDL_JOYBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
-  SDL_PushEvent(&event);
+  event.jbutton.button = command.button;
+  event.jbutton.state = down ? SDL_PRESSED : SDL_RELEASED;
+  return SDL_PushEvent(&event) == 0;
+}
+
+// SDL's queue holds only so many events; what does not fit waits here, in
+// order, for the polls that make room, rather than being lost.
+static void feed()
+{
+  for (; state.fed < state.script.next; state.fed++) {
+    Command const& command = state.script.commands[state.fed];
+    bool event = command.order == Order::down || command.order == Order::up;
+    if (event && !push(command))
+      return;
+  }
 }
 
 static void shoot(char const* file)
@@ -131,15 +145,12 @@ static void play_script()
 {
   while (state.script.due(state.polls)) {
     Command const& command = state.script.take();
-    if (command.order == Order::down)
-      push(SDL_JOYBUTTONDOWN, command.button);
-    else if (command.order == Order::up)
-      push(SDL_JOYBUTTONUP, command.button);
-    else if (command.order == Order::shot)
+    if (command.order == Order::shot)
       shoot(command.file.c_str());
-    else
+    else if (command.order == Order::end)
       end_run();
   }
+  feed();
 }
 
 static int button_of(SDLKey key)
