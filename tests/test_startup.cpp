@@ -28,7 +28,8 @@ struct PadScript {
 };
 
 // Each of these stops start-up before the menus; what start-up has printed
-// is all there is on standard output.
+// is all there is on standard output. Should the program go on into the
+// menus all the same, the script ends it at their first poll.
 TEST(StartUp, AFailedStartPrintsItsLineAndEndsWithStatusOne)
 {
   const struct {
@@ -39,8 +40,9 @@ TEST(StartUp, AFailedStartPrintsItsLineAndEndsWithStatusOne)
     {"no such video driver", "SDL_VIDEODRIVER=no-such-driver", "[X]ERROR al iniciar SDL\n"},
     {"no such audio driver", "SDL_AUDIODRIVER=no-such-driver", "[X]ERROR al iniciar SDL\n"},
   };
+  PadScript script("1 end\n");
   for (auto const& c : cases) {
-    ::Run run = run_korvel({c.setting});
+    ::Run run = run_korvel({c.setting, script.setting()});
     EXPECT_EQ(run.status, 1) << c.name;
     EXPECT_EQ(run.out, c.out) << c.name;
   }
@@ -50,7 +52,8 @@ TEST(StartUp, AFailedStartPrintsItsLineAndEndsWithStatusOne)
 // mode fails, and the line carries SDL's reason.
 TEST(StartUp, AVideoModeThatCannotBeSetPrintsSdlsReason)
 {
-  ::Run run = run_korvel({"SDL12COMPAT_WINDOW_SCALING=100000"});
+  PadScript script("1 end\n");
+  ::Run run = run_korvel({"SDL12COMPAT_WINDOW_SCALING=100000", script.setting()});
   EXPECT_EQ(run.status, 1);
   ASSERT_TRUE(starts_with(run.out, VIDEO_FAILED)) << run.out;
   std::string reason = run.out.substr(VIDEO_FAILED.size());
