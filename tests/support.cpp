@@ -91,9 +91,7 @@ Run run_korvel(std::vector<std::string> const& env, std::string const& workdir)
       putenv(strdup(setting.c_str()));
     freopen(out.c_str(), "w", stdout);
     freopen(err.c_str(), "w", stderr);
-    char const* bin = getenv("KORVEL_BIN");
-    execl(bin, bin, (char*)0);
-    _exit(127);
+    exec_korvel();
   }
   int status = 0;
   waitpid(child, &status, 0);
@@ -101,4 +99,16 @@ Run run_korvel(std::vector<std::string> const& env, std::string const& workdir)
   unlink(out.c_str());
   unlink(err.c_str());
   return run;
+}
+
+void exec_korvel()
+{
+  // A build for another machine names the emulator its binary runs under.
+  char const* bin = getenv("KORVEL_BIN");
+  char const* emulator = getenv("KORVEL_EMULATOR");
+  if (emulator && *emulator)
+    execl(emulator, emulator, bin, (char*)0);
+  else
+    execl(bin, bin, (char*)0);
+  _exit(127);
 }

@@ -33,3 +33,7 @@ Run run_korvel(std::vector<std::string> const& env, std::string const& workdir =
 std::string read_file(std::string const& path);
 void write_file(std::string const& path, std::string const& text);
 std::string temp_path(std::string const& name);
+
+// Replaces a forked child with the korvel named by KORVEL_BIN, under the
+// emulator named by KORVEL_EMULATOR when the suite runs on another machine.
+[[noreturn]] void exec_korvel();
