@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 #include <malloc.h>
 #include <memory>
-#include <regex>
 #include "game_fixture.h"
 #include "platform/console.h"
 
@@ -522,9 +521,11 @@ TEST_F(Game, LoadReadsTheDesignedFilesInOrder)
     want.push_back("casilla1.png");
   }
   std::vector<std::string> loaded;
-  std::regex image("error al cargar imagen:Data/([^\n]*)\n");
-  for (std::sregex_iterator i(out.begin(), out.end(), image), end; i != end; ++i)
-    loaded.push_back((*i)[1]);
+  std::string const failed = "error al cargar imagen:Data/";
+  for (size_t at = out.find(failed); at != std::string::npos; at = out.find(failed, at + 1)) {
+    size_t name = at + failed.size();
+    loaded.push_back(out.substr(name, out.find('\n', name) - name));
+  }
   EXPECT_EQ(loaded, want);
   size_t font = out.find("error al cargar la fuente:Data/font.ttf\n");
   EXPECT_NE(font, std::string::npos);

@@ -1,4 +1,5 @@
 // Pieces: turning, placing, drawing, landing into the board, and the deal.
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <gtest/gtest.h>
@@ -179,6 +180,33 @@ TEST(Pieces, DealingFollowsTheGeneratorInPieceAndCellOrder)
   EXPECT_EQ(first, std::vector<int>(sequence.begin(), sequence.begin() + 600));
   EXPECT_EQ(second, std::vector<int>(sequence.begin() + 600, sequence.end()));
   EXPECT_NE(first, second);
+}
+
+// Two runs of the program: the same pieces fall in their first games, and
+// the first is the default sequence's.
+TEST(Pieces, TwoRunsDealTheSameFirstGame)
+{
+  std::string script = temp_path("deal.script");
+  write_file(script, "1 down 13\n20 down 4\n300 end\n");
+  std::string traces[2];
+  for (std::string& trace : traces) {
+    std::string path = temp_path("deal.trace");
+    ::Run run = run_korvel({"KORVEL_PAD_SCRIPT=" + script, "KORVEL_TRACE=" + path});
+    EXPECT_EQ(run.status, 0);
+    trace = read_file(path);
+    unlink(path.c_str());
+  }
+  unlink(script.c_str());
+  EXPECT_EQ(traces[0], traces[1]);
+  std::vector<int> first = colours_after(1, 4);
+  std::string tipos;
+  for (int c : first)
+    tipos += char('0' + c);
+  size_t line = traces[0].find(" G 1 ");
+  ASSERT_NE(line, std::string::npos);
+  std::string fields = traces[0].substr(line, traces[0].find('\n', line) - line);
+  EXPECT_NE(fields.find(" " + tipos + " "), std::string::npos) << fields;
+  EXPECT_GT(std::count(traces[0].begin(), traces[0].end(), 'G'), 250);
 }
 
 }

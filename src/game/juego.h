@@ -64,7 +64,7 @@ public:
   int calcularred(int x, int y);
   int calcularizq(int x, int y);
   int calcularder(int x, int y);
-  int pasada();
+  int pasada();  // one pass of escurrir: the number of cells it moved
   void escurrir();
   void unir();
   void limpiar(int columna);
