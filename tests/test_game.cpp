@@ -398,16 +398,20 @@ TEST_F(Game, ASquareMadeByALandingIsMarkedAtOnceAndSweptOnlyLater)
   EXPECT_EQ(juego->puntos, 25);
 }
 
+// The sweep step alone, over a board whose two bottom rows are marked
+// before every frame: a sweep of column k empties columns k and k + 1 there.
 TEST_F(Game, TheFirstPassSweepsTheseColumns)
 {
   juego->velocidad = 2;
   juego->preparar();
-  std::vector<int> positions, columns;
+  std::vector<int> frames, positions, columns;
   for (int frame = 1; frame <= 483; frame++) {
     set_board(*juego, {std::string(16, '3'), std::string(16, '3')});
+    int pasos = juego->pasos;
     juego->barrer();
-    if (juego->pasos != 0 || juego->ritmo != 1 || (frame - 1) % 14 != 0 || frame == 1)
+    if (pasos == 0 || juego->pasos != 0)
       continue;
+    frames.push_back(frame);
     positions.push_back(juego->barrax);
     int cleared = -1;
     for (int k = 15; k >= 0; k--)
@@ -415,11 +419,14 @@ TEST_F(Game, TheFirstPassSweepsTheseColumns)
         cleared = k;
     columns.push_back(cleared);
   }
-  std::vector<int> want_positions;
-  for (int x = 19; x <= 250; x += 7)
-    want_positions.push_back(x);
+  std::vector<int> want_frames, want_positions;
+  for (int m = 1; m <= 34; m++) {
+    want_frames.push_back(14 * m + 1);
+    want_positions.push_back(12 + 7 * m);
+  }
   std::vector<int> const want_columns = {-1, 0, 0, 1, 1, 1, 1, 2, 2, 3, 3, 3, 4, 4, 5, 5, 6,
                                          6, 7, 7, 8, 8, 9, 9, 10, 10, 10, 11, 11, 12, 12, 13, 13, 14};
+  EXPECT_EQ(frames, want_frames);
   EXPECT_EQ(positions, want_positions);
   EXPECT_EQ(columns, want_columns);
   EXPECT_EQ(juego->barrax, 12) << "wrapped on frame 483";
