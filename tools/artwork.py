@@ -188,14 +188,15 @@ def barra():
     image = keyed(w, h)
     draw = ImageDraw.Draw(image)
     outline = (16, 20, 36)
-    draw.polygon([(0, 0), (6, 0), (6, 4), (3, 7), (0, 4)], fill=outline)
-    draw.polygon([(1, 1), (5, 1), (5, 3), (3, 5), (1, 3)], fill=(255, 236, 150))
-    draw.rectangle((1, 6, 5, h - 2), fill=outline)
-    draw.line([(2, h - 1), (4, h - 1)], fill=outline)
-    draw.rectangle((2, 5, 4, h - 2), fill=(190, 240, 255))
-    draw.line([(3, 4), (3, h - 2)], fill=WHITE)
-    image.putpixel((0, 0), MAGENTA)
-    image.putpixel((6, 0), MAGENTA)
+    draw.rectangle((0, 0, w - 1, 6), fill=outline)
+    draw.rectangle((1, 1, w - 2, 5), fill=(255, 228, 120))
+    draw.line([(1, 1), (w - 2, 1)], fill=(255, 248, 210))
+    draw.rectangle((1, 7, w - 2, h - 2), fill=outline)
+    draw.line([(2, h - 1), (w - 3, h - 1)], fill=outline)
+    draw.rectangle((2, 6, w - 3, h - 2), fill=(190, 240, 255))
+    draw.line([(3, 6), (3, h - 2)], fill=WHITE)
+    for corner in ((0, 0), (w - 1, 0)):
+        image.putpixel(corner, MAGENTA)
     return image
 
 
