@@ -132,19 +132,6 @@ inline bool counter_reads(SDL_Surface* screen, int y, char const* text)
   return same;
 }
 
-inline void push_button(Uint8 type, int button)
-{
-  SDL_Event e = {};
-  e.type = type;
-  e.jbutton.which = 0;
-  e.jbutton.button = Uint8(button);
-  e.jbutton.state = type == SDL_JOYBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
-  SDL_PushEvent(&e);
-}
-
-inline void press(int button) { push_button(SDL_JOYBUTTONDOWN, button); }
-inline void release(int button) { push_button(SDL_JOYBUTTONUP, button); }
-
 inline void drain_events()
 {
   SDL_Event e;

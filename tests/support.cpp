@@ -112,3 +112,13 @@ void exec_korvel()
     execl(bin, bin, (char*)0);
   _exit(127);
 }
+
+void push_button(Uint8 type, int button)
+{
+  SDL_Event event = {};
+  event.type = type;
+  event.jbutton.which = 0;
+  event.jbutton.button = Uint8(button);
+  event.jbutton.state = type == SDL_JOYBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+  SDL_PushEvent(&event);
+}

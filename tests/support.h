@@ -37,3 +37,8 @@ std::string temp_path(std::string const& name);
 // Replaces a forked child with the korvel named by KORVEL_BIN, under the
 // emulator named by KORVEL_EMULATOR when the suite runs on another machine.
 [[noreturn]] void exec_korvel();
+
+// A button of the pad, joystick 0, pressed or released onto SDL's queue.
+void push_button(Uint8 type, int button);
+inline void press(int button) { push_button(SDL_JOYBUTTONDOWN, button); }
+inline void release(int button) { push_button(SDL_JOYBUTTONUP, button); }

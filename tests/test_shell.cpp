@@ -12,16 +12,6 @@
 
 static const int UP = 0, DOWN = 4, B = 13;
 
-static void push_pad(Uint8 type, int button)
-{
-  SDL_Event event = {};
-  event.type = type;
-  event.jbutton.which = 0;
-  event.jbutton.button = Uint8(button);
-  event.jbutton.state = type == SDL_JOYBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
-  SDL_PushEvent(&event);
-}
-
 static SDL_Surface* solid(int w, int h, Uint8 r, Uint8 g, Uint8 b)
 {
   SDL_Surface* surface = SDL_CreateRGBSurface(SDL_SWSURFACE, w, h, 32, 0xFF0000, 0xFF00, 0xFF, 0);
@@ -105,14 +95,14 @@ TEST_F(Menus, HeldDirectionMovesTheCursorEveryThirdFrameAndStopsAtTheEnds)
     SCOPED_TRACE(held.after_each_frame);
     w->seleccion = held.from;
     w->espera = -1;
-    push_pad(SDL_JOYBUTTONDOWN, held.button);
+    press(held.button);
     std::string seen;
     for (int frame = 1; frame <= 16; frame++) {
       ASSERT_TRUE(w->menuframe());
       seen += (frame > 1 ? " " : "") + std::to_string(w->seleccion);
     }
     EXPECT_EQ(seen, held.after_each_frame);
-    push_pad(SDL_JOYBUTTONUP, held.button);
+    release(held.button);
     w->menuframe();
   }
 }
@@ -121,8 +111,8 @@ TEST_F(Menus, ATapBetweenCounterZerosMovesNothing)
 {
   w->seleccion = 70;
   w->espera = 0;   // frame 1 steps it to 1
-  push_pad(SDL_JOYBUTTONDOWN, DOWN);
-  push_pad(SDL_JOYBUTTONUP, DOWN);
+  press(DOWN);
+  release(DOWN);
   for (int frame = 1; frame <= 6; frame++)
     w->menuframe();
   EXPECT_EQ(w->seleccion, 70);
@@ -131,7 +121,7 @@ TEST_F(Menus, ATapBetweenCounterZerosMovesNothing)
 TEST_F(Menus, AHeldConfirmRepeatsItsNoticeOnEveryFrame)
 {
   w->seleccion = 80;
-  push_pad(SDL_JOYBUTTONDOWN, B);
+  press(B);
   w->menuframe();
   w->menuframe();
   std::vector<std::string> lines = traced();
@@ -145,7 +135,7 @@ TEST_F(Menus, AHeldConfirmRepeatsItsNoticeOnEveryFrame)
 TEST_F(Menus, AboutShowsTheVersionThenTheCreditsWithNoFrameBetween)
 {
   w->seleccion = 130;
-  push_pad(SDL_JOYBUTTONDOWN, B);
+  press(B);
   w->menuframe();
   std::vector<std::string> lines = traced();
   ASSERT_EQ(lines.size(), 3u);
@@ -160,7 +150,7 @@ TEST_F(Menus, ChallengeConfirmOffPruebaShowsTheNoticeOverTheMainMenuAndReturns)
     SCOPED_TRACE(cursor);
     w->seleccion = cursor;
     w->espera = 2;
-    push_pad(SDL_JOYBUTTONDOWN, B);
+    press(B);
     EXPECT_FALSE(w->challengesframe());
     EXPECT_EQ(w->seleccion, cursor);
     EXPECT_EQ(traced().back().substr(traced().back().find(' ')), " A Este modo aun no esta implementado");
@@ -169,7 +159,7 @@ TEST_F(Menus, ChallengeConfirmOffPruebaShowsTheNoticeOverTheMainMenuAndReturns)
     int left = text_left(78, 92);
     EXPECT_GE(left, 60);
     EXPECT_LE(left, 63);
-    push_pad(SDL_JOYBUTTONUP, B);
+    release(B);
     w->menuframe();
   }
 }
