@@ -7,6 +7,7 @@ void Anim::load(char const* path, int frames, int limit)
   imagen = load_keyed(path);
   if (!imagen)
     return;
+  rapida = screen_copy(imagen);
   contador = 0;
   limite = limit;
   frame = 0;
@@ -31,11 +32,13 @@ void Anim::animar(SDL_Surface* target, int x, int y)
   SDL_Rect part = {0, Sint16(altura * frame), Uint16(imagen->w), Uint16(altura)};
   frame++;
   contador++;
-  blit(imagen, &part, target, x, y);
+  blit(drawn_from(imagen, rapida, target), &part, target, x, y);
 }
 
 void Anim::unload()
 {
   SDL_FreeSurface(imagen);
+  SDL_FreeSurface(rapida);
   imagen = 0;
+  rapida = 0;
 }

@@ -10,6 +10,7 @@ public:
   int frame = 0;
   int altura = 0;
   SDL_Surface* imagen = 0;
+  SDL_Surface* rapida = 0;   // the strip in the screen's format, drawn in its place
 
   void load(char const* path, int frames, int limit);
   void animar(SDL_Surface* target, int x, int y);

@@ -1,5 +1,6 @@
 #include "gfx/sprite.h"
 #include <cstdio>
+#include <cstring>
 #include <SDL_image.h>
 
 static const Uint32 MUST_LOCK_FLAGS = SDL_HWSURFACE | SDL_ASYNCBLIT | SDL_RLEACCEL;
@@ -23,6 +24,108 @@ SDL_Surface* load_keyed(char const* path)
   }
   SDL_SetColorKey(image, SDL_SRCCOLORKEY | SDL_RLEACCEL, magenta(image->format));
   return image;
+}
+
+// A keyed blit compares the colour bits only.
+static bool is_key(SDL_PixelFormat* format, Uint32 pixel)
+{
+  Uint32 colour_bits = format->palette ? ~0u : format->Rmask | format->Gmask | format->Bmask;
+  return ((pixel ^ format->colorkey) & colour_bits) == 0;
+}
+
+// Values are told apart by their low 16 bits: a key whose low bits no pixel
+// has is a key no pixel has, at any depth.
+static const int LOW_VALUES = 1 << 16;
+
+class Taken {
+public:
+  Uint8 bits[LOW_VALUES / 8];
+
+  void mark(Uint32 value) { bits[(value & 0xFFFF) >> 3] |= Uint8(1 << (value & 7)); }
+  bool has(Uint32 value) const { return bits[(value & 0xFFFF) >> 3] & (1 << (value & 7)); }
+};
+
+// Magenta first, as it stands in the copy's format, else the first free value.
+static bool free_key(Taken const& taken, SDL_PixelFormat* format, Uint32* key)
+{
+  *key = magenta(format) & 0xFFFF;
+  for (Uint32 value = 0; taken.has(*key); value++) {
+    if (value == Uint32(LOW_VALUES))
+      return false;
+    *key = value;
+  }
+  return true;
+}
+
+// The pixels the image's key hides get, in the copy, a key of their own that
+// no drawn pixel takes; a picture with none of them needs no key at all.
+static bool rekey(SDL_Surface* image, SDL_Surface* copy)
+{
+  static Taken taken;
+  memset(taken.bits, 0, sizeof taken.bits);
+  bool hidden = false;
+  for (int y = 0; y < image->h; y++)
+    for (int x = 0; x < image->w; x++) {
+      if (is_key(image->format, getpixel(image, x, y)))
+        hidden = true;
+      else
+        taken.mark(getpixel(copy, x, y));
+    }
+  if (!hidden)
+    return true;
+  Uint32 key;
+  if (!free_key(taken, copy->format, &key))
+    return false;
+  for (int y = 0; y < image->h; y++)
+    for (int x = 0; x < image->w; x++)
+      if (is_key(image->format, getpixel(image, x, y)))
+        setpixel(copy, x, y, key);
+  SDL_SetColorKey(copy, SDL_SRCCOLORKEY | SDL_RLEACCEL, key);
+  return true;
+}
+
+// The screen stores pixels in its own format; an image kept in another one is
+// converted again at every blit, which on the console costs several times
+// the frame. So each picture gets a converted copy once, at load, made by
+// SDL's own conversion from the image's pixels without their key, and read
+// before the image is ever drawn (see mirror_of). Pictures that blend (an
+// alpha channel) and palette screens keep drawing from the image.
+SDL_Surface* screen_copy(SDL_Surface* image)
+{
+  SDL_Surface* screen = SDL_GetVideoSurface();
+  if (!image || !screen || screen->format->palette || image->format->Amask ||
+      (image->flags & SDL_SRCALPHA))
+    return 0;
+  SDL_PixelFormat* f = image->format;
+  SDL_PixelFormat* s = screen->format;
+  SDL_Surface* plain = SDL_CreateRGBSurfaceFrom(image->pixels, image->w, image->h, f->BitsPerPixel,
+                                                image->pitch, f->Rmask, f->Gmask, f->Bmask, f->Amask);
+  SDL_Surface* copy = SDL_CreateRGBSurface(SDL_SWSURFACE, image->w, image->h, s->BitsPerPixel,
+                                           s->Rmask, s->Gmask, s->Bmask, s->Amask);
+  bool made = plain && copy;
+  if (made && f->palette)
+    SDL_SetPalette(plain, SDL_LOGPAL, f->palette->colors, 0, f->palette->ncolors);
+  made = made && SDL_BlitSurface(plain, 0, copy, 0) == 0 && rekey(image, copy);
+  SDL_FreeSurface(plain);
+  if (made)
+    return copy;
+  SDL_FreeSurface(copy);
+  return 0;
+}
+
+static bool same_format(SDL_PixelFormat* a, SDL_PixelFormat* b)
+{
+  return a->BitsPerPixel == b->BitsPerPixel && a->Rmask == b->Rmask && a->Gmask == b->Gmask &&
+         a->Bmask == b->Bmask && a->Amask == b->Amask;
+}
+
+// The copy shows exactly what the image would only on a surface of its own
+// format, and only while no per-surface alpha asks for blending.
+SDL_Surface* drawn_from(SDL_Surface* image, SDL_Surface* copy, SDL_Surface* target)
+{
+  if (!copy || (image->flags & SDL_SRCALPHA) || !same_format(copy->format, target->format))
+    return image;
+  return copy;
 }
 
 void blit(SDL_Surface* source, SDL_Rect* part, SDL_Surface* target, int x, int y)
@@ -53,6 +156,7 @@ void Sprite::load(char const* path, int mirror)
 {
   imagen = load_keyed(path);
   volteada = 0;
+  rapida = screen_copy(imagen);
   if (!imagen || mirror != 1)
     return;
   volteada = mirror_of(imagen);
@@ -62,12 +166,12 @@ void Sprite::load(char const* path, int mirror)
 
 void Sprite::putall(SDL_Surface* target, int x, int y)
 {
-  blit(imagen, 0, target, x, y);
+  blit(drawn_from(imagen, rapida, target), 0, target, x, y);
 }
 
 void Sprite::put(SDL_Surface* target, int x, int y, SDL_Rect source)
 {
-  blit(imagen, &source, target, x, y);
+  blit(drawn_from(imagen, rapida, target), &source, target, x, y);
 }
 
 void Sprite::putall_mirrored(SDL_Surface* target, int x, int y)
@@ -90,8 +194,10 @@ void Sprite::unload()
 {
   SDL_FreeSurface(imagen);
   SDL_FreeSurface(volteada);
+  SDL_FreeSurface(rapida);
   imagen = 0;
   volteada = 0;
+  rapida = 0;
 }
 
 void setpixel(SDL_Surface* surface, int x, int y, unsigned int pixel)
