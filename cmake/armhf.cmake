@@ -4,16 +4,20 @@ set(CMAKE_SYSTEM_NAME Linux)
 set(CMAKE_SYSTEM_PROCESSOR arm)
 set(ARMHF_TRIPLET arm-linux-gnueabihf)
 
-set(CMAKE_C_COMPILER ${ARMHF_TRIPLET}-gcc)
 set(CMAKE_CXX_COMPILER ${ARMHF_TRIPLET}-g++)
 set(CMAKE_LIBRARY_ARCHITECTURE ${ARMHF_TRIPLET})
+# GCC notes where argument passing changed in its 7.1 release; it matters only
+# when linking with objects built before that, which nothing here is.
+set(CMAKE_CXX_FLAGS_INIT -Wno-psabi)
 
-# Libraries and their pkg-config files come only from the armhf side; headers
-# shared by both sides stay in /usr/include.
+# pkg-config reads only the armhf side's files; headers shared by both sides
+# stay in /usr/include.
 set(ENV{PKG_CONFIG_LIBDIR} /usr/lib/${ARMHF_TRIPLET}/pkgconfig:/usr/share/pkgconfig)
 unset(ENV{PKG_CONFIG_PATH})
 
-# ctest runs the ARM programs through the user-mode emulator, which finds the
-# armhf loader and libraries where multiarch put them.
-find_program(ARMHF_EMULATOR qemu-arm-static REQUIRED)
-set(CMAKE_CROSSCOMPILING_EMULATOR ${ARMHF_EMULATOR})
+# Where the user-mode emulator is at hand, ctest runs the ARM programs through
+# it; it finds the armhf loader and libraries where multiarch put them.
+find_program(ARMHF_EMULATOR qemu-arm-static)
+if(ARMHF_EMULATOR)
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${ARMHF_EMULATOR})
+endif()
