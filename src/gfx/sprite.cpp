@@ -1,5 +1,6 @@
 #include "gfx/sprite.h"
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <SDL_image.h>
 
@@ -15,12 +16,80 @@ static Uint32 magenta(SDL_PixelFormat* format)
   return SDL_MapRGB(format, 255, 0, 255);
 }
 
+// Far beyond any picture of the game (the largest is a 320 x 1920 strip). A
+// bigger file is damaged or not the game's, and one loaded for each of the
+// 1,200 cells of a game would exhaust the memory.
+static const long long LARGEST_SIDE = 4096;
+static const long long LARGEST_AREA = 1 << 20;
+
+static bool too_large(long long w, long long h)
+{
+  return w > LARGEST_SIDE || h > LARGEST_SIDE || w * h > LARGEST_AREA;
+}
+
+static long long big_endian32(Uint8 const* p)
+{
+  return (long long)(Uint32(p[0]) << 24 | Uint32(p[1]) << 16 | Uint32(p[2]) << 8 | p[3]);
+}
+
+static long long little_endian(Uint8 const* p, int bytes)
+{
+  Uint32 value = 0;
+  for (int i = bytes - 1; i >= 0; i--)
+    value = value << 8 | p[i];
+  return bytes == 4 ? (long long)Sint32(value) : (long long)value;
+}
+
+// The size a PNG or BMP file states in its header, read without decoding it,
+// so that a huge picture costs nothing to refuse.
+static bool stated_size(char const* path, long long* w, long long* h)
+{
+  static const Uint8 PNG_SIGNATURE[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  static const int BMP_OLD_HEADER = 12;   // sizes in 16 bits instead of 32
+  Uint8 head[26];
+  SDL_RWops* file = SDL_RWFromFile(path, "rb");
+  if (!file)
+    return false;
+  bool whole = SDL_RWread(file, head, 1, sizeof head) == sizeof head;
+  SDL_RWclose(file);
+  if (!whole)
+    return false;
+  if (memcmp(head, PNG_SIGNATURE, sizeof PNG_SIGNATURE) == 0) {
+    *w = big_endian32(head + 16);
+    *h = big_endian32(head + 20);
+    return true;
+  }
+  if (head[0] != 'B' || head[1] != 'M')
+    return false;
+  int bytes = little_endian(head + 14, 4) == BMP_OLD_HEADER ? 2 : 4;
+  *w = little_endian(head + 18, bytes);
+  *h = llabs(little_endian(head + 18 + bytes, bytes));   // negative: stored top row first
+  return true;
+}
+
+static SDL_Surface* refuse_size(char const* path, long long w, long long h)
+{
+  SDL_SetError("picture of %lld x %lld pixels, larger than %lld pixels or %lld on a side", w, h,
+               LARGEST_AREA, LARGEST_SIDE);
+  printf("error al cargar imagen:%s\n%s", path, SDL_GetError());
+  return 0;
+}
+
 SDL_Surface* load_keyed(char const* path)
 {
+  long long w, h;
+  if (stated_size(path, &w, &h) && too_large(w, h))
+    return refuse_size(path, w, h);
   SDL_Surface* image = IMG_Load(path);
   if (!image) {
     printf("error al cargar imagen:%s\n%s", path, SDL_GetError());
     return 0;
+  }
+  if (too_large(image->w, image->h)) {
+    w = image->w;
+    h = image->h;
+    SDL_FreeSurface(image);
+    return refuse_size(path, w, h);
   }
   SDL_SetColorKey(image, SDL_SRCCOLORKEY | SDL_RLEACCEL, magenta(image->format));
   return image;
@@ -49,12 +118,12 @@ public:
 static bool free_key(Taken const& taken, SDL_PixelFormat* format, Uint32* key)
 {
   *key = magenta(format) & 0xFFFF;
-  for (Uint32 value = 0; taken.has(*key); value++) {
-    if (value == Uint32(LOW_VALUES))
-      return false;
-    *key = value;
-  }
-  return true;
+  if (!taken.has(*key))
+    return true;
+  for (*key = 0; *key < Uint32(LOW_VALUES); (*key)++)
+    if (!taken.has(*key))
+      return true;
+  return false;
 }
 
 // The pixels the image's key hides get, in the copy, a key of their own that
@@ -85,11 +154,11 @@ static bool rekey(SDL_Surface* image, SDL_Surface* copy)
 }
 
 // The screen stores pixels in its own format; an image kept in another one is
-// converted again at every blit, which on the console costs several times
-// the frame. So each picture gets a converted copy once, at load, made by
-// SDL's own conversion from the image's pixels without their key, and read
-// before the image is ever drawn (see mirror_of). Pictures that blend (an
-// alpha channel) and palette screens keep drawing from the image.
+// converted again at every blit, pixel by pixel, which costs the console more
+// than its whole frame. So each picture gets a converted copy once, at load,
+// made by SDL's own conversion from the image's pixels without their key, and
+// read before the image is ever drawn (see mirror_of). Pictures that blend
+// (an alpha channel) and palette screens keep drawing from the image.
 SDL_Surface* screen_copy(SDL_Surface* image)
 {
   SDL_Surface* screen = SDL_GetVideoSurface();
