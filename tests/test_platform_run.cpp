@@ -132,9 +132,7 @@ static pid_t start_korvel(std::vector<std::string> const& env, std::vector<char 
     for (std::string const& setting : env)
       putenv(strdup(setting.c_str()));
     freopen("/dev/null", "w", stdout);
-    char const* bin = getenv("KORVEL_BIN");
-    execl(bin, bin, (char*)0);
-    _exit(127);
+    exec_korvel();
   }
   return child;
 }
