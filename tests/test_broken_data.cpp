@@ -371,6 +371,9 @@ static void start(Case& c, int index)
     setenv("KORVEL_PAD_SCRIPT", "pad", 1);
     setenv("KORVEL_TRACE", "trace", 1);
     setenv("SDL12COMPAT_WINDOW_SCALING", "1", 1);   // the library's scaling costs time and shows nothing here
+    // Under the sanitizers, korvel's runs need none of the suite's full unwinding.
+    char const* options = getenv("ASAN_OPTIONS");
+    setenv("ASAN_OPTIONS", (std::string(options ? options : "") + ":fast_unwind_on_malloc=1").c_str(), 1);
     freopen("out", "w", stdout);
     freopen("err", "w", stderr);
     exec_korvel();

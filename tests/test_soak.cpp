@@ -419,6 +419,15 @@ static int count_of(std::string const& text, std::string const& part)
   return n;
 }
 
+// The sanitizer suite unwinds every allocation in full so that its few
+// suppressed library leaks can be named; korvel's own runs meet none of them
+// and keep the fast unwinding, several times quicker.
+static std::string fast_unwinding()
+{
+  char const* options = getenv("ASAN_OPTIONS");
+  return std::string("ASAN_OPTIONS=") + (options ? options : "") + ":fast_unwind_on_malloc=1";
+}
+
 // One run of the real program on one script; its errors name the script, kept for a replay.
 static void soak_run(uint64_t seed, Tally& tally, std::vector<std::string>& errors)
 {
@@ -427,7 +436,8 @@ static void soak_run(uint64_t seed, Tally& tally, std::vector<std::string>& erro
   write_file(script, text);
   remove(trace.c_str());
   // Unscaled, the window costs the library far less per frame; the game sees the same screen.
-  ::Run run = run_korvel({"KORVEL_PAD_SCRIPT=" + script, "KORVEL_TRACE=" + trace, "SDL12COMPAT_WINDOW_SCALING=1"});
+  ::Run run = run_korvel({"KORVEL_PAD_SCRIPT=" + script, "KORVEL_TRACE=" + trace, "SDL12COMPAT_WINDOW_SCALING=1",
+                          fast_unwinding()});
 
   TraceCheck check;
   std::ifstream in(trace);
