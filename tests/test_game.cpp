@@ -245,6 +245,7 @@ TEST_F(Game, TwoRowsInOneFrameOnPreparedBoards)
   for (auto const& c : cases) {
     SCOPED_TRACE(c.what);
     drain_events();
+    juego->unload();
     juego.reset(new Juego);
     begin();
     set_board(*juego, c.board);

@@ -168,6 +168,7 @@ TEST(Pieces, TheQueueIsARing)
 TEST(Pieces, DealingFollowsTheGeneratorInPieceAndCellOrder)
 {
   GameData data;
+  ASSERT_TRUE(open_screen());
   static Juego juego;
   std::vector<int> sequence = colours_after(1, 1200);
   srand(1);
@@ -180,6 +181,7 @@ TEST(Pieces, DealingFollowsTheGeneratorInPieceAndCellOrder)
   EXPECT_EQ(first, std::vector<int>(sequence.begin(), sequence.begin() + 600));
   EXPECT_EQ(second, std::vector<int>(sequence.begin() + 600, sequence.end()));
   EXPECT_NE(first, second);
+  close_screen();
 }
 
 // Two runs of the program: the same pieces fall in their first games, and
