@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <dirent.h>
 #include <functional>
 #include <sstream>
 #include <SDL_image.h>
@@ -275,17 +274,12 @@ struct Case {
   pid_t pid = 0;
 };
 
+// Every file the game reads, as it names them.
 static std::vector<std::string> data_files()
 {
-  std::vector<std::string> names;
-  DIR* dir = opendir("Data");
-  for (dirent* entry; dir && (entry = readdir(dir));)
-    if (entry->d_name[0] != '.')
-      names.push_back(entry->d_name);
-  if (dir)
-    closedir(dir);
-  std::sort(names.begin(), names.end());
-  return names;
+  return {"anima1.png", "barra.png",   "barraaba.png", "casilla.png",  "casilla1.png", "challenges.bmp",
+          "cuad.png",   "fondoa.png",  "font.ttf",     "full1.png",    "full2.png",    "intro.bmp",
+          "menu.bmp",   "pantalla.png", "rejilla.png", "selector.bmp"};
 }
 
 static bool is_font(std::string const& name)
