@@ -15,8 +15,9 @@ static const int ANIMA_X = 20, ANIMA_Y = 20;
 static const int AVISO_X = 60, AVISO_Y = 85;
 static const Uint32 INTRO_MS = 1000, AVISO_MS = 1000;
 
-static char const* const MAIN_LABELS[] = {"CHALLENGE", "ARCADE", "VERSUS", "TIME ATTACK", "ABOUT", "SALIR"};
-static const int MAIN_ENTRIES[] = {70, 80, 90, 100, 130, 140};
+static const struct { char const* label; int entry; } MAIN_MENU[] = {
+  {"CHALLENGE", 70}, {"ARCADE", 80}, {"VERSUS", 90}, {"TIME ATTACK", 100}, {"ABOUT", 130}, {"SALIR", 140},
+};
 
 int Window::initSDL()
 {
@@ -104,13 +105,19 @@ void Window::initMenu()
   }
 }
 
-bool Window::menuframe()
+// The first steps of a frame of either menu; the button it acts on, or -1.
+int Window::readpad()
 {
   step(espera);
   console::poll(&evento);
   int button = pressed(evento);
   move_cursor(button, seleccion, espera);
-  if (button == BUTTON_CONFIRM) {
+  return button;
+}
+
+bool Window::menuframe()
+{
+  if (readpad() == BUTTON_CONFIRM) {
     if (seleccion == ENTRY_CHALLENGE) {
       challenges();
     } else if (seleccion == ENTRY_ABOUT) {
@@ -128,8 +135,8 @@ bool Window::menuframe()
   clamp(seleccion);
 
   fondomenu.putall(screen, 0, 0);
-  for (int i = 0; i < 6; i++)
-    fuente.write(screen, MAIN_LABELS[i], LABEL_X, MAIN_ENTRIES[i] + LABEL_BELOW_CURSOR, color);
+  for (auto const& item : MAIN_MENU)
+    fuente.write(screen, item.label, LABEL_X, item.entry + LABEL_BELOW_CURSOR, color);
   selector.putall(screen, CURSOR_X, seleccion);
   anima.animar(screen, ANIMA_X, ANIMA_Y);
   console::present(screen);
@@ -147,11 +154,7 @@ void Window::challenges()
 
 bool Window::challengesframe()
 {
-  step(espera);
-  console::poll(&evento);
-  int button = pressed(evento);
-  move_cursor(button, seleccion, espera);
-  if (button == BUTTON_CONFIRM) {
+  if (readpad() == BUTTON_CONFIRM) {
     if (seleccion != ENTRY_FIRST) {
       aviso("Este modo aun no esta implementado");
       return false;

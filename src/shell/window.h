@@ -32,4 +32,5 @@ public:
   // One frame of each menu; false once the menu has been left.
   bool menuframe();
   bool challengesframe();
+  int readpad();
 };
