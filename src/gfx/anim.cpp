@@ -5,9 +5,9 @@
 void Anim::load(char const* path, int frames, int limit)
 {
   imagen = load_keyed(path);
+  rapida = screen_copy(imagen);
   if (!imagen)
     return;
-  rapida = screen_copy(imagen);
   contador = 0;
   limite = limit;
   frame = 0;
