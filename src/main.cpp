@@ -19,6 +19,7 @@ int main(int, char**)
 
   // Hand the console back to its own menu; where there is none, end normally.
   fflush(stdout);
+  console::hand_off();
   if (chdir(PLATFORM_MENU_DIR) != 0) {
     // the replacement is tried all the same
   }

@@ -15,5 +15,5 @@ need() {
   apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq$missing
 }
 
-BUILD_PACKAGES="cmake g++ pkg-config libsdl1.2-compat-dev libsdl-image1.2-dev libsdl-ttf2.0-dev fonts-liberation"
+BUILD_PACKAGES="cmake g++ pkg-config libsdl1.2-compat-dev libsdl-image1.2-dev libsdl-ttf2.0-dev libpng-dev fonts-liberation"
 TEST_PACKAGES="$BUILD_PACKAGES libgtest-dev python3 python3-pil valgrind"

@@ -6,15 +6,15 @@
 #include <cstdlib>
 #include <cstring>
 #include <thread>
+#include "platform/controller.h"
+#include "platform/pad.h"
 #include "platform/script.h"
+#include "platform/settings.h"
+#include "platform/shots.h"
 
 namespace console {
 
 static char const* const TITLE = "korvel";
-
-// The pad buttons as the console numbers them.
-static const Uint8 PAD_UP = 0, PAD_LEFT = 2, PAD_DOWN = 4, PAD_RIGHT = 6, PAD_START = 8, PAD_B = 13;
-static const Uint8 PAD_JOYSTICK = 0;
 
 static const struct { SDLKey key; Uint8 button; } KEYS[] = {
   {SDLK_UP, PAD_UP}, {SDLK_LEFT, PAD_LEFT}, {SDLK_DOWN, PAD_DOWN}, {SDLK_RIGHT, PAD_RIGHT},
@@ -22,12 +22,9 @@ static const struct { SDLKey key; Uint8 button; } KEYS[] = {
   {SDLK_SPACE, PAD_B}, {SDLK_z, PAD_B}, {SDLK_x, PAD_B}, {SDLK_b, PAD_B},
 };
 
-// Settings of the SDL library itself; a player's own value wins.
-static const struct { char const* name; char const* value; } SDL_DEFAULTS[] = {
-  {"SDL12COMPAT_WINDOW_SCALING", "3"},
-  {"SDL12COMPAT_SCALE_METHOD", "nearest"},
-  {"SDL_AUDIODRIVER", "dummy"},   // audio is started but never played: no sound device needed
-};
+// Script events travel through SDL's queue apart from joystick 0's own, which
+// a game controller may be making at the same time.
+static const Uint8 SCRIPT_DOWN = SDL_USEREVENT, SCRIPT_UP = SDL_USEREVENT + 1;
 
 typedef std::chrono::steady_clock Clock;
 static const Clock::duration FRAME = std::chrono::duration_cast<Clock::duration>(
@@ -43,6 +40,13 @@ public:
   size_t fed = 0;       // script commands up to here are in SDL's queue or done
   SDL_Surface* shown = 0;
   Clock::time_point due;
+  Settings settings;
+  bool translating = false;   // joystick 0 is a game controller in the standard layout
+  Controller controller;
+  PadEvent waiting[Controller::EVENTS_MAX];   // made by one event, read by the next polls
+  int waiting_count = 0;
+  bool fullscreen_wanted = false;
+  bool enter_taken = false;   // Alt+Enter went to the window; so does its release
 };
 
 static Console state;
@@ -74,15 +78,26 @@ static void close_output(FILE*& file)
   file = 0;
 }
 
+// Set and not 0.
+static bool chosen(char const* variable)
+{
+  char const* value = getenv(variable);
+  return value && strcmp(value, "0") != 0;
+}
+
 void configure()
 {
   close_output(state.record);
   close_output(state.trace);
+  Settings settings = state.settings;
   state = Console();
-  for (auto const& setting : SDL_DEFAULTS)
-    setenv(setting.name, setting.value, 0);
-  char const* fast = getenv("KORVEL_FAST");
-  state.fast = fast && strcmp(fast, "0") != 0;
+  state.settings = settings;
+  char const* scale = getenv("KORVEL_SCALE");
+  if (!state.settings.supply(scale))
+    refuse((std::string("KORVEL_SCALE=") + scale).c_str(), 0, "the window scale must be an integer from 1 to 8");
+  state.translating = controller_mode();
+  state.fast = chosen("KORVEL_FAST");
+  state.fullscreen_wanted = chosen("KORVEL_FULLSCREEN");
   char const* script = getenv("KORVEL_PAD_SCRIPT");
   if (script && !state.script.load(script))
     refuse(script, state.script.line, state.script.why);
@@ -115,10 +130,8 @@ static bool push(Command const& command)
 {
   bool down = command.order == Order::down;
   SDL_Event event = {};
-  event.type = down ? SDL_JOYBUTTONDOWN : SDL_JOYBUTTONUP;
-  event.jbutton.which = PAD_JOYSTICK;
-  event.jbutton.button = command.button;
-  event.jbutton.state = down ? SDL_PRESSED : SDL_RELEASED;
+  event.type = down ? SCRIPT_DOWN : SCRIPT_UP;
+  event.user.code = command.button;
   return SDL_PushEvent(&event) == 0;
 }
 
@@ -161,26 +174,111 @@ static int button_of(SDLKey key)
   return -1;
 }
 
-// The pad event an event stands for: a mapped key or a button of joystick 0.
-static bool as_pad(SDL_Event const& event, SDL_Event& pad)
+static bool joystick_event(SDL_Event const& event)
 {
-  if (event.type == SDL_JOYBUTTONDOWN || event.type == SDL_JOYBUTTONUP) {
-    if (event.jbutton.which != PAD_JOYSTICK)
-      return false;
-    pad = event;
-    return true;
+  return event.type == SDL_JOYBUTTONDOWN || event.type == SDL_JOYBUTTONUP ||
+         event.type == SDL_JOYAXISMOTION || event.type == SDL_JOYHATMOTION ||
+         event.type == SDL_JOYBALLMOTION;
+}
+
+static Uint8 joystick_of(SDL_Event const& event)
+{
+  switch (event.type) {
+  case SDL_JOYAXISMOTION: return event.jaxis.which;
+  case SDL_JOYHATMOTION: return event.jhat.which;
+  case SDL_JOYBALLMOTION: return event.jball.which;
+  default: return event.jbutton.which;
+  }
+}
+
+// Joystick 0 is read through the standard layout only when a controller is
+// there to make its events; otherwise its buttons are the console's own.
+static bool controller_present()
+{
+  return state.translating && SDL_NumJoysticks() > 0;
+}
+
+// The pad events an event stands for: a mapped key, a script command, a
+// button of joystick 0 or what a game controller's controls mean.
+static int as_pad(SDL_Event const& event, PadEvent made[Controller::EVENTS_MAX])
+{
+  if (event.type == SCRIPT_DOWN || event.type == SCRIPT_UP) {
+    made[0] = PadEvent{event.type == SCRIPT_DOWN, Uint8(event.user.code)};
+    return 1;
+  }
+  if (joystick_event(event)) {
+    if (joystick_of(event) != PAD_JOYSTICK)
+      return 0;
+    if (controller_present())
+      return state.controller.translate(event, made);
+    if (event.type != SDL_JOYBUTTONDOWN && event.type != SDL_JOYBUTTONUP)
+      return 0;
+    made[0] = PadEvent{event.type == SDL_JOYBUTTONDOWN, event.jbutton.button};
+    return 1;
   }
   if (event.type != SDL_KEYDOWN && event.type != SDL_KEYUP)
-    return false;
+    return 0;
   int button = button_of(event.key.keysym.sym);
   if (button < 0)
+    return 0;
+  made[0] = PadEvent{event.type == SDL_KEYDOWN, Uint8(button)};
+  return 1;
+}
+
+static void toggle_fullscreen()
+{
+  SDL_Surface* screen = SDL_GetVideoSurface();
+  if (screen)
+    SDL_WM_ToggleFullScreen(screen);
+}
+
+static bool enter_key(SDLKey key)
+{
+  return key == SDLK_RETURN || key == SDLK_KP_ENTER;
+}
+
+// F11 and Alt+Enter switch full screen, F12 takes a shot; none of them, nor
+// the release of an Enter that switched, reaches the pad.
+static bool window_key(SDL_Event const& event)
+{
+  SDLKey key = event.key.keysym.sym;
+  if (event.type == SDL_KEYUP && enter_key(key) && state.enter_taken) {
+    state.enter_taken = false;
+    return true;
+  }
+  if (event.type != SDL_KEYDOWN)
     return false;
-  bool down = event.type == SDL_KEYDOWN;
-  pad = SDL_Event{};
-  pad.type = down ? SDL_JOYBUTTONDOWN : SDL_JOYBUTTONUP;
-  pad.jbutton.which = PAD_JOYSTICK;
-  pad.jbutton.button = button;
-  pad.jbutton.state = down ? SDL_PRESSED : SDL_RELEASED;
+  if (enter_key(key) && (event.key.keysym.mod & KMOD_ALT)) {
+    state.enter_taken = true;
+    toggle_fullscreen();
+    return true;
+  }
+  if (key == SDLK_F11)
+    toggle_fullscreen();
+  else if (key == SDLK_F12)
+    fprintf(stderr, "%s\n", state.shown ? save_shot(state.shown).c_str() : "korvel: no screen to save yet");
+  return key == SDLK_F11 || key == SDLK_F12;
+}
+
+static void deliver(SDL_Event* record, PadEvent const& pad)
+{
+  *record = SDL_Event{};
+  record->type = pad.down ? SDL_JOYBUTTONDOWN : SDL_JOYBUTTONUP;
+  record->jbutton.which = PAD_JOYSTICK;
+  record->jbutton.button = pad.button;
+  record->jbutton.state = pad.down ? SDL_PRESSED : SDL_RELEASED;
+  note("%d %s %d\n", state.polls, pad.down ? "down" : "up", pad.button);
+}
+
+// Pad events left over by an earlier event come first, one per poll.
+static bool deliver_waiting(SDL_Event* record)
+{
+  if (state.waiting_count == 0)
+    return false;
+  deliver(record, state.waiting[0]);
+  state.waiting_count--;
+  for (int i = 0; i < state.waiting_count; i++)
+    state.waiting[i] = state.waiting[i + 1];
   return true;
 }
 
@@ -188,16 +286,28 @@ void poll(SDL_Event* record)
 {
   state.polls++;
   play_script();
-  SDL_Event event, pad;
+  if (deliver_waiting(record))
+    return;
+  SDL_Event event;
+  PadEvent made[Controller::EVENTS_MAX];
   while (SDL_PollEvent(&event)) {
     if (event.type == SDL_QUIT)
       end_run();
-    if (as_pad(event, pad)) {
-      *record = pad;
-      note("%d %s %d\n", state.polls, pad.type == SDL_JOYBUTTONDOWN ? "down" : "up", pad.jbutton.button);
+    if ((event.type == SDL_KEYDOWN || event.type == SDL_KEYUP) && window_key(event))
+      continue;
+    int count = as_pad(event, made);
+    if (count > 0) {
+      deliver(record, made[0]);
+      for (int i = 1; i < count; i++)
+        state.waiting[state.waiting_count++] = made[i];
       return;
     }
   }
+}
+
+void hand_off()
+{
+  state.settings.take_back();
 }
 
 static void entitle()
@@ -222,6 +332,9 @@ static void pace()
 
 void present(SDL_Surface* screen)
 {
+  if (state.fullscreen_wanted && !(screen->flags & SDL_FULLSCREEN))
+    SDL_WM_ToggleFullScreen(screen);
+  state.fullscreen_wanted = false;
   SDL_Flip(screen);
   entitle();
   state.shown = screen;

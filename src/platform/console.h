@@ -19,6 +19,10 @@ void present(SDL_Surface* screen);
 // The fixed pauses of the intro, the notices and the game over.
 void wait(Uint32 ms);
 
+// Takes back what configure set in the environment, right before the
+// process is handed to the console's menu program.
+void hand_off();
+
 // One line of the trace, prefixed with the number of polls made so far.
 void trace(char const* format, ...) __attribute__((format(printf, 1, 2)));
 

@@ -1,0 +1,16 @@
+#pragma once
+#include <SDL.h>
+
+namespace console {
+
+// The pad buttons as the console numbers them, all on joystick 0.
+static const Uint8 PAD_UP = 0, PAD_LEFT = 2, PAD_DOWN = 4, PAD_RIGHT = 6, PAD_START = 8, PAD_B = 13;
+static const Uint8 PAD_JOYSTICK = 0;
+
+// One pad event: a button of joystick 0 going down or up.
+struct PadEvent {
+  bool down = false;
+  Uint8 button = 0;
+};
+
+}

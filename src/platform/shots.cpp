@@ -1,0 +1,158 @@
+#include "platform/shots.h"
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <png.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace console {
+
+static const mode_t FOLDER_MODE = 0700, SHOT_MODE = 0644;
+static const int CLASHES_MAX = 99;   // shots within one millisecond
+
+static std::string home()
+{
+  char const* home = getenv("HOME");
+  if (home && *home)
+    return home;
+  passwd const* user = getpwuid(getuid());
+  return user ? user->pw_dir : "";
+}
+
+// KORVEL_SHOTS, or the user's data folder; empty where there is none.
+static std::string shots_folder()
+{
+  char const* chosen = getenv("KORVEL_SHOTS");
+  if (chosen && *chosen)
+    return chosen;
+  char const* data = getenv("XDG_DATA_HOME");
+  std::string base = data && data[0] == '/' ? data : home().empty() ? "" : home() + "/.local/share";
+  return base.empty() ? "" : base + "/korvel/screenshots";
+}
+
+// Makes the folder and the ones above it, as `mkdir -p` does.
+static bool make_folder(std::string const& folder)
+{
+  for (size_t slash = folder.find('/', 1); ; slash = folder.find('/', slash + 1)) {
+    std::string part = folder.substr(0, slash);
+    if (mkdir(part.c_str(), FOLDER_MODE) != 0 && errno != EEXIST)
+      return false;
+    if (slash == std::string::npos)
+      break;
+  }
+  struct stat found;
+  if (stat(folder.c_str(), &found) != 0)
+    return false;
+  errno = ENOTDIR;
+  return S_ISDIR(found.st_mode);
+}
+
+// korvel-20261216-164501-123.png, then _02, _03 ... for shots in the same millisecond.
+static std::string shot_name(timespec const& now, int clash)
+{
+  tm local;
+  localtime_r(&now.tv_sec, &local);
+  char stamp[32], name[64];
+  strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+  int millisecond = int(now.tv_nsec / 1000000);
+  if (clash == 1)
+    snprintf(name, sizeof name, "korvel-%s-%03d.png", stamp, millisecond);
+  else
+    snprintf(name, sizeof name, "korvel-%s-%03d_%02d.png", stamp, millisecond, clash);
+  return name;
+}
+
+static int create_new(std::string const& folder, std::string& path)
+{
+  timespec now;
+  clock_gettime(CLOCK_REALTIME, &now);
+  for (int clash = 1; clash <= CLASHES_MAX; clash++) {
+    path = folder + "/" + shot_name(now, clash);
+    int file = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, SHOT_MODE);
+    if (file >= 0 || errno != EEXIST)
+      return file;
+  }
+  return -1;
+}
+
+// The rows as 8-bit RGB, converted by SDL itself.
+static SDL_Surface* as_rgb(SDL_Surface* surface)
+{
+#if SDL_BYTEORDER == SDL_LIL_ENDIAN
+  const Uint32 R = 0x0000FF, G = 0x00FF00, B = 0xFF0000;
+#else
+  const Uint32 R = 0xFF0000, G = 0x00FF00, B = 0x0000FF;
+#endif
+  SDL_Surface* rgb = SDL_CreateRGBSurface(SDL_SWSURFACE, surface->w, surface->h, 24, R, G, B, 0);
+  if (rgb && SDL_BlitSurface(surface, 0, rgb, 0) != 0) {
+    SDL_FreeSurface(rgb);
+    rgb = 0;
+  }
+  return rgb;
+}
+
+// Plain C data only between setjmp and a failure's longjmp.
+static bool write_rows(SDL_Surface* rgb, FILE* file)
+{
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, 0, 0, 0);
+  png_infop info = png ? png_create_info_struct(png) : 0;
+  if (!info || setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    return false;
+  }
+  png_init_io(png, file);
+  png_set_IHDR(png, info, rgb->w, rgb->h, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(png, info);
+  for (int y = 0; y < rgb->h; y++)
+    png_write_row(png, (png_const_bytep)rgb->pixels + y * rgb->pitch);
+  png_write_end(png, 0);
+  png_destroy_write_struct(&png, &info);
+  return true;
+}
+
+static bool write_png(SDL_Surface* surface, FILE* file)
+{
+  SDL_Surface* rgb = as_rgb(surface);
+  if (!rgb)
+    return false;
+  SDL_LockSurface(rgb);
+  bool written = write_rows(rgb, file);
+  SDL_UnlockSurface(rgb);
+  SDL_FreeSurface(rgb);
+  return written && fflush(file) == 0 && !ferror(file);
+}
+
+static std::string failed(std::string const& where, char const* why)
+{
+  return "korvel: " + where + ": cannot save the shot: " + why;
+}
+
+std::string save_shot(SDL_Surface* screen)
+{
+  std::string folder = shots_folder();
+  if (folder.empty())
+    return failed("KORVEL_SHOTS", "no folder for shots (HOME is not known)");
+  if (!make_folder(folder))
+    return failed(folder, strerror(errno));
+  std::string path;
+  int descriptor = create_new(folder, path);
+  if (descriptor < 0)
+    return failed(path, strerror(errno));
+  errno = 0;
+  FILE* file = fdopen(descriptor, "wb");
+  bool written = file && write_png(screen, file);
+  int error = errno;
+  bool closed = file ? fclose(file) == 0 : close(descriptor) == 0;
+  if (written && closed)
+    return "korvel: shot saved as " + path;
+  unlink(path.c_str());
+  return failed(path, error ? strerror(error) : "the picture could not be written");
+}
+
+}
