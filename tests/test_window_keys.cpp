@@ -1,0 +1,395 @@
+// The window keys: full screen on and off, the window's scale, screenshots
+// as PNG files, none of which reaches the pad or changes a frame of play.
+#include <gtest/gtest.h>
+#include <algorithm>
+#include <cstring>
+#include <cstdlib>
+#include <dirent.h>
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <memory>
+#include <regex>
+#include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <SDL_image.h>
+#include <SDL_ttf.h>
+#include "platform/console.h"
+#include "shell/window.h"
+#include "support.h"
+
+namespace {
+
+const Uint32 SDL2_WINDOW_FULLSCREEN = 0x1;
+
+// The window sdl12-compat shows, read through SDL2's own functions; SDL2's
+// headers would clash with SDL 1.2's.
+struct ShownWindow {
+  void* (*get)() = (void* (*)())dlsym(RTLD_DEFAULT, "SDL12COMPAT_GetWindow");
+  void* library = dlopen("libSDL2-2.0.so.0", RTLD_NOW | RTLD_GLOBAL);
+  void (*GetWindowSize)(void*, int*, int*) = (void (*)(void*, int*, int*))dlsym(library, "SDL_GetWindowSize");
+  Uint32 (*GetWindowFlags)(void*) = (Uint32(*)(void*))dlsym(library, "SDL_GetWindowFlags");
+
+  bool loaded() const { return get && GetWindowSize && GetWindowFlags; }
+  std::string size()
+  {
+    int w = 0, h = 0;
+    GetWindowSize(get(), &w, &h);
+    return std::to_string(w) + "x" + std::to_string(h);
+  }
+  bool fullscreen() { return GetWindowFlags(get()) & SDL2_WINDOW_FULLSCREEN; }
+};
+
+char const* const LAYER_VARIABLES[] = {"KORVEL_PAD_SCRIPT", "KORVEL_PAD_RECORD", "KORVEL_TRACE", "KORVEL_SCALE",
+                                       "KORVEL_FULLSCREEN", "KORVEL_SHOTS", "SDL12COMPAT_WINDOW_SCALING"};
+
+void push_key(Uint8 type, SDLKey key, SDLMod mod = KMOD_NONE)
+{
+  SDL_Event event = {};
+  event.type = type;
+  event.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+  event.key.keysym.sym = key;
+  event.key.keysym.mod = mod;
+  SDL_PushEvent(&event);
+}
+
+void tap(SDLKey key, SDLMod mod = KMOD_NONE)
+{
+  push_key(SDL_KEYDOWN, key, mod);
+  push_key(SDL_KEYUP, key, mod);
+}
+
+// What the code under test writes on standard error.
+class StderrCapture {
+public:
+  StderrCapture() : path(temp_path("stderr"))
+  {
+    fflush(stderr);
+    saved = dup(2);
+    int file = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    dup2(file, 2);
+    close(file);
+  }
+  std::string finish()
+  {
+    fflush(stderr);
+    dup2(saved, 2);
+    close(saved);
+    std::string text = read_file(path);
+    unlink(path.c_str());
+    return text;
+  }
+
+private:
+  int saved;
+  std::string path;
+};
+
+std::vector<std::string> files_in(std::string const& folder)
+{
+  std::vector<std::string> names;
+  if (DIR* dir = opendir(folder.c_str())) {
+    while (dirent* entry = readdir(dir))
+      if (strcmp(entry->d_name, ".") != 0 && strcmp(entry->d_name, "..") != 0)
+        names.push_back(entry->d_name);
+    closedir(dir);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+void remove_tree(std::string const& path)
+{
+  for (std::string const& name : files_in(path))
+    remove_tree(path + "/" + name);
+  if (rmdir(path.c_str()) != 0)
+    unlink(path.c_str());
+}
+
+// A screen opened as korvel opens it, after the layer read `settings`.
+class WindowKeys : public ::testing::Test {
+protected:
+  SDL_Surface* screen = 0;
+  SDL_Event record = {};
+  std::string recording = temp_path("keys-record.txt");
+  std::string scratch = temp_path("keys");
+
+  void start(std::vector<std::string> const& settings = {})
+  {
+    for (std::string const& setting : settings)
+      putenv(strdup(setting.c_str()));
+    setenv("KORVEL_PAD_RECORD", recording.c_str(), 1);
+    console::configure();
+    screen = open_screen();
+    ASSERT_TRUE(screen);
+  }
+
+  void TearDown() override
+  {
+    for (char const* variable : LAYER_VARIABLES)
+      unsetenv(variable);
+    console::configure();
+    close_screen();
+    unlink(recording.c_str());
+    remove_tree(scratch);
+  }
+
+  void poll() { console::poll(&record); }
+};
+
+TEST_F(WindowKeys, TheWindowIsTheScreenScaledAndFullScreenTogglesKeepTheScreen)
+{
+  ShownWindow window;
+  ASSERT_TRUE(window.loaded()) << "not sdl12-compat";
+  static const struct { char const* scale; char const* size; } SCALES[] = {
+    {0, "960x720"}, {"1", "320x240"}, {"2", "640x480"}, {"3", "960x720"},
+  };
+  for (auto const& c : SCALES) {
+    SCOPED_TRACE(c.scale ? c.scale : "unset");
+    unsetenv("SDL12COMPAT_WINDOW_SCALING");
+    unsetenv("KORVEL_SCALE");
+    start(c.scale ? std::vector<std::string>{std::string("KORVEL_SCALE=") + c.scale} : std::vector<std::string>{});
+    console::present(screen);
+    EXPECT_EQ(window.size(), c.size);
+    close_screen();
+  }
+
+  start();
+  SDL_Surface* drawn_on = screen;
+  console::present(screen);
+  // Each toggle, then what the pad gets: nothing of the window keys.
+  static const struct { char const* what; SDLKey key; SDLMod mod; bool full; } TOGGLES[] = {
+    {"F11", SDLK_F11, KMOD_NONE, true},
+    {"F11 again", SDLK_F11, KMOD_NONE, false},
+    {"left Alt+Enter", SDLK_RETURN, KMOD_LALT, true},
+    {"right Alt+keypad Enter", SDLK_KP_ENTER, KMOD_RALT, false},
+  };
+  for (auto const& toggle : TOGGLES) {
+    SCOPED_TRACE(toggle.what);
+    tap(toggle.key, toggle.mod);
+    poll();
+    EXPECT_EQ(record.type, 0) << "the window keys reached the pad";
+    EXPECT_EQ(bool(screen->flags & SDL_FULLSCREEN), toggle.full);
+    EXPECT_EQ(window.fullscreen(), toggle.full);
+    EXPECT_EQ(SDL_GetVideoSurface(), drawn_on);
+    EXPECT_EQ(screen->w, 320);
+    EXPECT_EQ(screen->h, 240);
+    EXPECT_EQ(screen->format->BitsPerPixel, 16);
+  }
+  // The Enter of an Alt+Enter is released after Alt: still the window's.
+  push_key(SDL_KEYDOWN, SDLK_RETURN, KMOD_LALT);
+  push_key(SDL_KEYUP, SDLK_RETURN);
+  poll();
+  EXPECT_EQ(record.type, 0);
+  EXPECT_TRUE(screen->flags & SDL_FULLSCREEN);
+  // Enter alone is Start, as ever.
+  tap(SDLK_RETURN);
+  poll();
+  poll();
+  EXPECT_EQ(read_file(recording), "6 down 8\n7 up 8\n");
+}
+
+TEST_F(WindowKeys, KorvelFullscreenStartsInFullScreen)
+{
+  static const struct { char const* value; bool full; } CASES[] = {{"1", true}, {"yes", true}, {"0", false}};
+  for (auto const& c : CASES) {
+    SCOPED_TRACE(c.value);
+    start({std::string("KORVEL_FULLSCREEN=") + c.value});
+    EXPECT_FALSE(screen->flags & SDL_FULLSCREEN) << "the game's own video mode is the plain one";
+    console::present(screen);
+    EXPECT_EQ(bool(screen->flags & SDL_FULLSCREEN), c.full);
+    tap(SDLK_F11);
+    poll();
+    EXPECT_EQ(bool(screen->flags & SDL_FULLSCREEN), !c.full);
+    console::present(screen);
+    EXPECT_EQ(bool(screen->flags & SDL_FULLSCREEN), !c.full) << "only the first frame starts it";
+    close_screen();
+  }
+}
+
+TEST(WindowSettings, ABadScaleStopsTheProgramBeforeStartUp)
+{
+  for (char const* bad : {"0", "9", "x", "", "3.5", "-1", " 3", "03", "10"}) {
+    SCOPED_TRACE(bad);
+    ::Run run = run_korvel({std::string("KORVEL_SCALE=") + bad, "KORVEL_PAD_SCRIPT=/dev/null"});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, std::string("korvel: KORVEL_SCALE=") + bad + ": the window scale must be an integer from 1 to 8\n");
+  }
+}
+
+// A run of the real program around the menus, once in a plain window and once
+// in full screen at another scale: the same frames, the same lines.
+TEST(WindowSettings, FullScreenAndScaleChangeNoFrameOfPlay)
+{
+  std::string script = temp_path("fs-script.txt"), first = temp_path("fs-trace1.txt"),
+              second = temp_path("fs-trace2.txt");
+  write_file(script, "2 down 4\n9 up 4\n12 down 13\n12 up 13\n15 down 0\n22 up 0\n25 down 13\n26 up 13\n40 end\n");
+  ::Run plain = run_korvel({"KORVEL_PAD_SCRIPT=" + script, "KORVEL_TRACE=" + first});
+  ::Run full = run_korvel({"KORVEL_PAD_SCRIPT=" + script, "KORVEL_TRACE=" + second, "KORVEL_FULLSCREEN=1", "KORVEL_SCALE=2"});
+  EXPECT_EQ(plain.status, 0) << plain.err;
+  EXPECT_EQ(full.status, 0) << full.err;
+  EXPECT_NE(read_file(first).find(" C "), std::string::npos) << read_file(first);
+  EXPECT_EQ(read_file(second), read_file(first));
+  EXPECT_EQ(full.out, plain.out);
+  for (std::string const& file : {script, first, second})
+    unlink(file.c_str());
+}
+
+// The menus walked with the keys, once as they are and once with every
+// window key pressed between them: the same trace and the same record.
+TEST_F(WindowKeys, WindowKeysBetweenPadPressesChangeNoFrame)
+{
+  static const struct { int frame; SDLKey key; bool down; } WALK[] = {
+    {2, SDLK_DOWN, true}, {8, SDLK_DOWN, false}, {10, SDLK_UP, true}, {11, SDLK_UP, false},
+    {14, SDLK_SPACE, true}, {15, SDLK_SPACE, false}, {18, SDLK_DOWN, true}, {30, SDLK_DOWN, false},
+  };
+  const int FRAMES = 34;
+  std::string traces[2];
+  size_t shots = 0;
+  for (int toggled = 0; toggled < 2; toggled++) {
+    std::string trace = temp_path("keys-trace.txt");
+    start({"KORVEL_TRACE=" + trace, "KORVEL_SHOTS=" + scratch});
+    std::unique_ptr<Window> window(new Window());
+    window->screen = screen;
+    window->intro();
+    for (int frame = 1; frame <= FRAMES; frame++) {
+      for (auto const& step : WALK)
+        if (step.frame == frame) {
+          if (toggled)
+            tap(frame % 2 ? SDLK_F11 : SDLK_RETURN, frame % 2 ? KMOD_NONE : KMOD_LALT);
+          push_key(step.down ? SDL_KEYDOWN : SDL_KEYUP, step.key);
+          if (toggled)
+            tap(SDLK_F12);
+        }
+      window->menuframe();
+    }
+    window->unloadall();
+    traces[toggled] = read_file(trace) + "record:\n" + read_file(recording);
+    unlink(trace.c_str());
+    shots = files_in(scratch).size();
+    TearDown();
+  }
+  EXPECT_EQ(traces[1], traces[0]);
+  EXPECT_NE(traces[0].find(" A this section is not avalible - beta version\n"), std::string::npos) << traces[0];
+  EXPECT_EQ(shots, 8u) << "one shot for each F12";
+}
+
+// Fills the screen with a pattern that uses every bit of its 16-bit pixels.
+void paint(SDL_Surface* screen)
+{
+  for (int y = 0; y < 240; y++)
+    for (int x = 0; x < 320; x += 8) {
+      SDL_Rect cell = {Sint16(x), Sint16(y), 8, 1};
+      SDL_FillRect(screen, &cell, SDL_MapRGB(screen->format, Uint8(x * 4 + y), Uint8(255 - y), Uint8(x ^ y)));
+    }
+}
+
+const std::regex SHOT_NAME("korvel-20[0-9]{6}-[0-9]{6}-[0-9]{3}(_[0-9]{2})?\\.png");
+
+TEST_F(WindowKeys, F12SavesThePresentedScreenAsAPngAndPlayGoesOn)
+{
+  std::string folder = scratch + "/made/at/first/shot";
+  start({"KORVEL_SHOTS=" + folder});
+  paint(screen);
+  console::present(screen);
+  EXPECT_NE(access(folder.c_str(), F_OK), 0) << "made before any shot";
+  StderrCapture said;
+  tap(SDLK_F12);
+  tap(SDLK_F12);
+  tap(SDLK_F12);
+  push_key(SDL_KEYDOWN, SDLK_z);
+  poll();
+  std::string lines = said.finish();
+  EXPECT_EQ(record.type, SDL_JOYBUTTONDOWN) << "play goes on in the same poll";
+  EXPECT_EQ(record.jbutton.button, 13);
+
+  std::vector<std::string> shots = files_in(folder);
+  ASSERT_EQ(shots.size(), 3u);
+  std::string expected;
+  for (std::string const& name : shots)
+    expected += "korvel: shot saved as " + folder + "/" + name + "\n";
+  EXPECT_EQ(lines, expected) << "one line per shot, in the order taken, sorting as taken";
+  for (std::string const& name : shots) {
+    SCOPED_TRACE(name);
+    EXPECT_TRUE(std::regex_match(name, SHOT_NAME));
+    SDL_Surface* saved = IMG_Load((folder + "/" + name).c_str());
+    ASSERT_TRUE(saved) << IMG_GetError();
+    ASSERT_EQ(saved->w, 320);
+    ASSERT_EQ(saved->h, 240);
+    int differing = 0;
+    for (int y = 0; y < 240; y++)
+      for (int x = 0; x < 320; x++)
+        differing += rgb_at(saved, x, y) != rgb_at(screen, x, y);
+    EXPECT_EQ(differing, 0);
+    SDL_FreeSurface(saved);
+  }
+}
+
+TEST_F(WindowKeys, ShotsGoToTheUsersDataFolderByDefault)
+{
+  static const struct { std::vector<std::string> settings; char const* under; } CASES[] = {
+    {{"XDG_DATA_HOME=@/data"}, "/data/korvel/screenshots"},
+    {{"XDG_DATA_HOME=", "HOME=@/home"}, "/home/.local/share/korvel/screenshots"},
+    {{"XDG_DATA_HOME=relative/data", "HOME=@/home"}, "/home/.local/share/korvel/screenshots"},
+  };
+  std::string home = getenv("HOME") ? getenv("HOME") : "";
+  std::string data = getenv("XDG_DATA_HOME") ? getenv("XDG_DATA_HOME") : "";
+  bool had_data = getenv("XDG_DATA_HOME");
+  for (auto const& c : CASES) {
+    SCOPED_TRACE(c.under);
+    std::vector<std::string> settings;
+    for (std::string setting : c.settings) {
+      size_t at = setting.find('@');
+      if (at != std::string::npos)
+        setting.replace(at, 1, scratch);
+      settings.push_back(setting);
+    }
+    start(settings);
+    console::present(screen);
+    StderrCapture said;
+    tap(SDLK_F12);
+    poll();
+    std::string line = said.finish();
+    std::vector<std::string> shots = files_in(scratch + c.under);
+    ASSERT_EQ(shots.size(), 1u) << line;
+    EXPECT_EQ(line, "korvel: shot saved as " + scratch + c.under + "/" + shots[0] + "\n");
+    remove_tree(scratch);
+    close_screen();
+    setenv("HOME", home.c_str(), 1);
+    if (had_data)
+      setenv("XDG_DATA_HOME", data.c_str(), 1);
+    else
+      unsetenv("XDG_DATA_HOME");
+  }
+}
+
+// A folder that cannot be made or written: one line says so, and the game
+// goes on. Under a plain file nobody can make a folder, root included.
+TEST_F(WindowKeys, AShotThatCannotBeSavedSaysWhyAndPlayGoesOn)
+{
+  mkdir(scratch.c_str(), 0700);
+  std::string file = scratch + "/file";
+  write_file(file, "not a folder");
+  start({"KORVEL_SHOTS=" + file + "/shots"});
+  console::present(screen);
+  StderrCapture said;
+  tap(SDLK_F12);
+  push_key(SDL_KEYDOWN, SDLK_DOWN);
+  poll();
+  EXPECT_EQ(said.finish(), "korvel: " + file + "/shots: cannot save the shot: Not a directory\n");
+  EXPECT_EQ(record.type, SDL_JOYBUTTONDOWN);
+  EXPECT_EQ(record.jbutton.button, 4);
+
+  // Named as a folder, it is a file: the same.
+  close_screen();
+  start({"KORVEL_SHOTS=" + file});
+  console::present(screen);
+  StderrCapture again;
+  tap(SDLK_F12);
+  poll();
+  EXPECT_EQ(again.finish(), "korvel: " + file + ": cannot save the shot: Not a directory\n");
+  EXPECT_EQ(read_file(file), "not a folder");
+}
+
+}  // namespace
