@@ -24,18 +24,23 @@ bool controller_mode()
   return compat_library() && value && atoi(value) != 0;
 }
 
-static bool scale_valid(char const* scale)
+static char const* const SCALES[Settings::SCALE_MAX] = {"1", "2", "3", "4", "5", "6", "7", "8"};
+
+// The scale's own text, or null when it is not an integer from 1 to 8.
+static char const* scale_of(char const* wanted)
 {
-  return scale[0] >= '1' && scale[0] <= '0' + Settings::SCALE_MAX && scale[1] == 0;
+  for (char const* scale : SCALES)
+    if (strcmp(wanted, scale) == 0)
+      return scale;
+  return 0;
 }
 
 bool Settings::supply(char const* wanted)
 {
   take_back();
-  if (wanted && !scale_valid(wanted))
+  char const* scale = wanted ? scale_of(wanted) : SCALES[SCALE_DEFAULT - 1];
+  if (!scale)
     return false;
-  scale[0] = wanted ? wanted[0] : '0' + SCALE_DEFAULT;
-  scale[1] = 0;
   char const* values[COUNT] = {};
   values[WINDOW_SCALING] = scale;
   values[SCALE_METHOD] = "nearest";

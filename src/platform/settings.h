@@ -10,7 +10,6 @@ public:
   static const int COUNT = 4;
   static const int SCALE_DEFAULT = 3, SCALE_MAX = 8;
 
-  char scale[2] = {};
   char const* supplied[COUNT] = {};   // the value the layer set, or null
 
   // False when `scale` (KORVEL_SCALE, or null) is not an integer from 1 to 8.
