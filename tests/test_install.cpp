@@ -119,11 +119,7 @@ TEST_F(Installed, PlaysAsTheBuildTreesKorvel)
 {
   if (getenv("KORVEL_EMULATOR") && *getenv("KORVEL_EMULATOR"))
     GTEST_SKIP() << "the installed program is built for another machine";
-  // Into CHALLENGE, a short game of PRUEBA left by Start, then SALIR in both menus.
-  std::string walk = "3 down 13\n4 up 13\n10 down 13\n30 down 2\n40 up 2\n45 down 4\n70 up 4\n"
-                     "75 down 13\n76 up 13\n90 down 8\n91 up 8\n95 down 4\n130 up 4\n135 down 13\n"
-                     "400 end\n";
-  write_file(player / "walk.pad", walk);
+  write_file(player / "walk.pad", read_file("packaging/walk.pad"));
   fs::create_directories(player / "the build's");
   fs::create_directories(player / "the package's");
   fs::path built = player / "the build's";
