@@ -8,7 +8,7 @@ set(KORVEL_LAUNCHER_DIR games)
 set(KORVEL_DATA_DIR share/games/korvel)
 set(KORVEL_ICON_DIR share/icons/hicolor/64x64/apps)
 set(KORVEL_MAINTAINER "korvel developers <maintainers@users.noreply.c-seed-790fe1cb.example>")
-set(KORVEL_PACKAGE_DATE "Wed, 16 Dec 2026 12:00:00 +0000")
+set(KORVEL_CHANGELOG_DATE "Wed, 16 Dec 2026 12:00:00 +0000")
 set(KORVEL_SUMMARY "action-puzzle game: sweep squares of one colour off the board")
 
 set(KORVEL_PACKAGING ${CMAKE_SOURCE_DIR}/packaging/deb)

@@ -33,6 +33,7 @@ protected:
     prefix = top / "a prefix";
     player = top / "a player's folder";
     fs::create_directories(player);
+    ASSERT_NE(getenv("KORVEL_BIN"), nullptr) << "KORVEL_BIN names the build tree's korvel";
     std::string build = fs::path(getenv("KORVEL_BIN")).parent_path();
     std::string install = "cmake --install " + shell_word(build) + " --prefix " + shell_word(prefix) + " >/dev/null";
     ASSERT_EQ(std::system(install.c_str()), 0) << install;
