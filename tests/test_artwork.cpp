@@ -179,6 +179,10 @@ TEST(ArtworkGenerator, DrawsDataByteForByte)
     EXPECT_FALSE(made.empty());
     EXPECT_TRUE(made == read_file(data(p.name))) << "Data/ differs from what the generator draws";
   }
+  // The package's icon is drawn beside them.
+  std::string icon = read_file(folder + "/korvel.png");
+  EXPECT_FALSE(icon.empty());
+  EXPECT_TRUE(icon == read_file("packaging/korvel.png")) << "the icon differs from what the generator draws";
   std::system(("rm -rf " + folder).c_str());
 }
 

@@ -421,6 +421,30 @@ def anima1():
     return strip
 
 
+# The desktop's menu icon ----------------------------------------------------
+
+ICON_SIZE = 64   # a hicolor theme size
+
+
+def icon():
+    """A piece, as in the menu's emblem, on a night tile with rounded corners,
+    transparent around them, the sweep bar coming down its right side."""
+    size = ICON_SIZE
+    image = Image.new("RGBA", (size, size), (0, 0, 0, 0))
+    tile = night(size, size).convert("RGBA")
+    shape = Image.new("L", (size, size), 0)
+    ImageDraw.Draw(shape).rounded_rectangle((0, 0, size - 1, size - 1), 12, fill=255)
+    image.paste(tile, (0, 0), shape)
+    draw = ImageDraw.Draw(image)
+    draw.rounded_rectangle((0, 0, size - 1, size - 1), 12, outline=GRID_EDGE + (255,))
+    cell_size = 21
+    for (i, j), colour in (((0, 0), AMBER), ((1, 0), BLUE), ((0, 1), BLUE), ((1, 1), AMBER)):
+        stamp(image, body(colour, False, cell_size), (8 + i * cell_size, 13 + j * cell_size))
+    bar = barra()
+    stamp(image, bar.crop((0, 0, bar.width, size - 12)), (size - 14, 6))
+    return image
+
+
 PICTURES = {
     "casilla.png": lambda: cell(AMBER, False),
     "casilla1.png": lambda: cell(BLUE, False),
@@ -450,9 +474,13 @@ def save(image, path):
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
     folder = sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, "..", "Data")
+    # The icon is the package's, not the game's: beside the pictures only
+    # when they are drawn into a folder of the caller's.
+    icon_folder = sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, "..", "packaging")
     os.makedirs(folder, exist_ok=True)
     for name, draw in PICTURES.items():
         save(draw(), os.path.join(folder, name))
+    save(icon(), os.path.join(icon_folder, "korvel.png"))
 
 
 if __name__ == "__main__":

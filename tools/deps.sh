@@ -17,3 +17,5 @@ need() {
 
 BUILD_PACKAGES="cmake g++ pkg-config libsdl1.2-compat-dev libsdl-image1.2-dev libsdl-ttf2.0-dev libpng-dev fonts-liberation"
 TEST_PACKAGES="$BUILD_PACKAGES libgtest-dev python3 python3-pil valgrind"
+# Building and checking the Debian package.
+PACKAGE_PACKAGES="dpkg-dev lintian desktop-file-utils file"

@@ -1,0 +1,68 @@
+# Installs korvel where Debian puts games, and packs it as a .deb through
+# CPack. The program reads Data/ from its working directory, so it goes to
+# lib/korvel and the games/korvel launcher starts it from share/games/korvel.
+# Every place is relative to the install prefix, so the launcher finds the
+# other two from its own.
+set(KORVEL_PROGRAM_DIR lib/korvel)
+set(KORVEL_LAUNCHER_DIR games)
+set(KORVEL_DATA_DIR share/games/korvel)
+set(KORVEL_ICON_DIR share/icons/hicolor/64x64/apps)
+set(KORVEL_MAINTAINER "korvel developers <maintainers@users.noreply.c-seed-790fe1cb.example>")
+set(KORVEL_CHANGELOG_DATE "Wed, 16 Dec 2026 12:00:00 +0000")
+set(KORVEL_SUMMARY "action-puzzle game: sweep squares of one colour off the board")
+
+set(KORVEL_PACKAGING ${CMAKE_SOURCE_DIR}/packaging/deb)
+set(KORVEL_STAGED ${CMAKE_BINARY_DIR}/packaging)
+configure_file(${KORVEL_PACKAGING}/korvel.in ${KORVEL_STAGED}/korvel @ONLY)
+configure_file(${KORVEL_PACKAGING}/changelog.in ${KORVEL_STAGED}/changelog @ONLY)
+
+# Debian wants manual pages and changelogs compressed, with no name or time
+# in the gzip header, so that the same sources give the same package.
+set(KORVEL_GZIPPED)
+foreach(source ${KORVEL_PACKAGING}/korvel.6 ${KORVEL_STAGED}/changelog)
+  get_filename_component(name ${source} NAME)
+  add_custom_command(OUTPUT ${KORVEL_STAGED}/${name}.gz
+    COMMAND sh -c "gzip -9 -n -c \"$1\" > \"$2\"" sh ${source} ${KORVEL_STAGED}/${name}.gz
+    DEPENDS ${source} VERBATIM)
+  list(APPEND KORVEL_GZIPPED ${KORVEL_STAGED}/${name}.gz)
+endforeach()
+add_custom_target(packaging_docs ALL DEPENDS ${KORVEL_GZIPPED})
+
+install(TARGETS korvel RUNTIME DESTINATION ${KORVEL_PROGRAM_DIR})
+install(PROGRAMS ${KORVEL_STAGED}/korvel DESTINATION ${KORVEL_LAUNCHER_DIR})
+install(DIRECTORY Data DESTINATION ${KORVEL_DATA_DIR}
+  FILE_PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ
+  PATTERN font.ttf EXCLUDE)
+# The font stays fonts-liberation's: a relative link, worked out at install
+# time, when the prefix is known.
+install(CODE "
+  set(data \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${KORVEL_DATA_DIR}/Data\")
+  file(RELATIVE_PATH target \"\${CMAKE_INSTALL_PREFIX}/${KORVEL_DATA_DIR}/Data\" \"${KORVEL_FONT}\")
+  message(STATUS \"Installing: \${data}/font.ttf -> \${target}\")
+  file(CREATE_LINK \"\${target}\" \"\${data}/font.ttf\" SYMBOLIC)
+  list(APPEND CMAKE_INSTALL_MANIFEST_FILES \"\${data}/font.ttf\")
+")
+install(FILES ${KORVEL_PACKAGING}/korvel.desktop DESTINATION share/applications)
+install(FILES ${CMAKE_SOURCE_DIR}/packaging/korvel.png DESTINATION ${KORVEL_ICON_DIR})
+install(FILES ${KORVEL_STAGED}/korvel.6.gz DESTINATION share/man/man6)
+install(FILES ${KORVEL_PACKAGING}/copyright ${KORVEL_STAGED}/changelog.gz
+  DESTINATION share/doc/korvel)
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME korvel)
+set(CPACK_PACKAGE_CONTACT ${KORVEL_MAINTAINER})
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY ${KORVEL_SUMMARY})
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Pieces of 2 x 2 cells in two colours fall onto a board of 16 columns by
+10 rows. Move them, push them down and turn their colours so that they
+make squares of one colour; a sweep bar crossing the board clears the
+marked squares. Made for a 320 x 240 handheld, played here in a window with
+the keyboard or a pad.")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION games)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS fonts-liberation)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+set(CPACK_STRIP_FILES ON)
+include(CPack)

@@ -1,0 +1,174 @@
+// korvel as `cmake --install` lays it out, under a prefix with a space in
+// it: the games/korvel launcher starts the program from its data folder and
+// hands it the player's relative paths as absolute ones, so an installed
+// korvel plays exactly as the build tree's.
+#include <gtest/gtest.h>
+#include <SDL_image.h>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include "support.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+char const* const FONT = "/usr/share/fonts/truetype/liberation/LiberationSansNarrow-Bold.ttf";
+
+std::string shell_word(std::string const& text)
+{
+  std::string out = "'";
+  for (char c : text)
+    out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return out + "'";
+}
+
+class Installed : public ::testing::Test {
+protected:
+  fs::path prefix, player;
+
+  void SetUp() override
+  {
+    fs::path top = temp_path("installed");
+    prefix = top / "a prefix";
+    player = top / "a player's folder";
+    fs::create_directories(player);
+    ASSERT_NE(getenv("KORVEL_BIN"), nullptr) << "KORVEL_BIN names the build tree's korvel";
+    std::string build = fs::path(getenv("KORVEL_BIN")).parent_path();
+    std::string install = "cmake --install " + shell_word(build) + " --prefix " + shell_word(prefix) + " >/dev/null";
+    ASSERT_EQ(std::system(install.c_str()), 0) << install;
+  }
+
+  void TearDown() override { fs::remove_all(prefix.parent_path()); }
+
+  fs::path launcher() const { return prefix / "games/korvel"; }
+  fs::path data() const { return prefix / "share/games/korvel"; }
+
+  // The launcher, started as `how` from the player's folder, with no emulator
+  // between: it is a shell script on every machine.
+  ::Run start(std::vector<std::string> env, std::string const& how)
+  {
+    env.push_back("KORVEL_BIN=" + how);
+    env.push_back("KORVEL_EMULATOR=");
+    return run_korvel(env, player);
+  }
+
+  // Puts a program in the game's place that prints its working directory and
+  // the four paths the launcher hands over.
+  void stand_in()
+  {
+    fs::path program = prefix / "lib/korvel/korvel";
+    write_file(program,
+               "#!/bin/sh\n"
+               "pwd\n"
+               "for v in KORVEL_PAD_SCRIPT KORVEL_PAD_RECORD KORVEL_TRACE KORVEL_SHOTS; do\n"
+               "  eval \"printf '%s\\n' \\\"\\${$v-(unset)}\\\"\"\n"
+               "done\n");
+    fs::permissions(program, fs::perms::owner_all);
+  }
+};
+
+TEST_F(Installed, RelativePathsAreMadeAbsoluteFromThePlayersFolder)
+{
+  stand_in();
+  std::string here = player.string() + "/";
+  static const struct { char const* given; std::string handed; } PATHS[] = {
+    {"walk.pad", here + "walk.pad"},
+    {"runs/trace out.txt", here + "runs/trace out.txt"},
+    {"../one up", here + "../one up"},
+    {"~/shots", here + "~/shots"},
+    // Handed over as text, never run.
+    {"$(touch ran) `touch ran`", here + "$(touch ran) `touch ran`"},
+    {"/an absolute/path", "/an absolute/path"},
+    {"", ""},
+  };
+  std::string folder = fs::canonical(data()).string() + "\n";
+  for (auto const& path : PATHS) {
+    SCOPED_TRACE(path.given);
+    std::vector<std::string> env;
+    for (char const* variable : {"KORVEL_PAD_SCRIPT", "KORVEL_PAD_RECORD", "KORVEL_TRACE", "KORVEL_SHOTS"})
+      env.push_back(std::string(variable) + "=" + path.given);
+    ::Run run = start(env, launcher());
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, folder + path.handed + "\n" + path.handed + "\n" + path.handed + "\n" +
+                           path.handed + "\n");
+  }
+  EXPECT_FALSE(fs::exists(player / "ran"));
+  EXPECT_FALSE(fs::exists(data() / "ran"));
+
+  ::Run unset = start({}, launcher());
+  EXPECT_EQ(unset.out, folder + "(unset)\n(unset)\n(unset)\n(unset)\n");
+}
+
+TEST_F(Installed, TheLauncherFindsItsFilesHoweverItIsStarted)
+{
+  stand_in();
+  fs::create_directories(player / "bin");
+  fs::create_symlink(launcher(), player / "bin/korvel");
+  std::string folder = fs::canonical(data()).string() + "\n";
+  static const char* const HOW[] = {"absolute", "relative", "through a link"};
+  std::string const paths[] = {launcher(), fs::relative(launcher(), player), player / "bin/korvel"};
+  for (int i = 0; i < 3; i++) {
+    SCOPED_TRACE(HOW[i]);
+    ::Run run = start({"KORVEL_TRACE=t"}, paths[i]);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, folder + "(unset)\n(unset)\n" + player.string() + "/t\n(unset)\n");
+  }
+}
+
+TEST_F(Installed, PlaysAsTheBuildTreesKorvel)
+{
+  if (getenv("KORVEL_EMULATOR") && *getenv("KORVEL_EMULATOR"))
+    GTEST_SKIP() << "the installed program is built for another machine";
+  write_file(player / "walk.pad", read_file("packaging/walk.pad"));
+  fs::create_directories(player / "the build's");
+  fs::create_directories(player / "the package's");
+  fs::path built = player / "the build's";
+  ::Run reference = run_korvel({"KORVEL_PAD_SCRIPT=" + (player / "walk.pad").string(),
+                                "KORVEL_TRACE=" + (built / "trace").string(),
+                                "KORVEL_PAD_RECORD=" + (built / "record").string()});
+  ::Run installed = start({"KORVEL_PAD_SCRIPT=walk.pad", "KORVEL_TRACE=the package's/trace",
+                           "KORVEL_PAD_RECORD=the package's/record"},
+                          launcher());
+  EXPECT_EQ(installed.status, 0) << installed.err;
+  EXPECT_EQ(installed.status, reference.status);
+  EXPECT_EQ(installed.out, reference.out);
+  EXPECT_EQ(installed.err, reference.err);
+  std::string trace = read_file(built / "trace");
+  EXPECT_NE(trace.find(" G 76 "), std::string::npos) << "no game was played";
+  EXPECT_NE(trace.find("136 X\n"), std::string::npos) << "not left through SALIR";
+  EXPECT_EQ(read_file(player / "the package's/trace"), trace);
+  EXPECT_EQ(read_file(player / "the package's/record"), read_file(built / "record"));
+}
+
+TEST_F(Installed, DataIsTheGamesAndTheFontIsALinkToTheSystemsFont)
+{
+  int pictures = 0;
+  for (auto const& entry : fs::directory_iterator("Data")) {
+    std::string name = entry.path().filename();
+    if (name == "font.ttf")
+      continue;
+    SCOPED_TRACE(name);
+    EXPECT_TRUE(read_file(data() / "Data" / name) == read_file(entry.path()));
+    pictures++;
+  }
+  EXPECT_GT(pictures, 0);
+  fs::path font = data() / "Data/font.ttf";
+  ASSERT_TRUE(fs::is_symlink(font));
+  EXPECT_TRUE(fs::read_symlink(font).is_relative());
+  EXPECT_EQ(fs::canonical(font), fs::canonical(FONT));
+  EXPECT_FALSE(fs::exists(data() / "korvel")) << "the program belongs under lib/";
+}
+
+TEST_F(Installed, TheIconHasTheSizeOfItsThemeFolder)
+{
+  fs::path icon = prefix / "share/icons/hicolor/64x64/apps/korvel.png";
+  SDL_Surface* image = IMG_Load(icon.c_str());
+  ASSERT_NE(image, nullptr) << SDL_GetError();
+  EXPECT_EQ(image->w, 64);
+  EXPECT_EQ(image->h, 64);
+  EXPECT_NE(image->format->Amask, 0u) << "the corners of the icon are meant transparent";
+  SDL_FreeSurface(image);
+}
+
+}  // namespace
