@@ -42,6 +42,25 @@ void fill(SDL_Surface* surface, Uint8 r, Uint8 g, Uint8 b)
   SDL_FillRect(surface, 0, SDL_MapRGB(surface->format, r, g, b));
 }
 
+EnvSetting::EnvSetting(char const* name, char const* value) : name(name)
+{
+  char const* old = getenv(name);
+  was_set = old != 0;
+  before = old ? old : "";
+  if (value)
+    setenv(name, value, 1);
+  else
+    unsetenv(name);
+}
+
+EnvSetting::~EnvSetting()
+{
+  if (was_set)
+    setenv(name.c_str(), before.c_str(), 1);
+  else
+    unsetenv(name.c_str());
+}
+
 std::string temp_path(std::string const& name)
 {
   char const* dir = getenv("TMPDIR");

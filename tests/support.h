@@ -30,6 +30,20 @@ struct Run {
 };
 Run run_korvel(std::vector<std::string> const& env, std::string const& workdir = ".");
 
+// One environment variable set, or unset with a null value, for the object's
+// lifetime; what was there before comes back, an unset variable unset.
+class EnvSetting {
+public:
+  EnvSetting(char const* name, char const* value);
+  ~EnvSetting();
+  EnvSetting(EnvSetting const&) = delete;
+  EnvSetting& operator=(EnvSetting const&) = delete;
+private:
+  std::string name;
+  std::string before;
+  bool was_set;
+};
+
 std::string read_file(std::string const& path);
 void write_file(std::string const& path, std::string const& text);
 std::string temp_path(std::string const& name);

@@ -47,6 +47,12 @@ std::vector<Change> const CHANGES = {
   {"the second colour", {"24", "22"}, unir, {"44", "44"}, 0},
   {"both colours side by side", {"1122", "1122"}, unir, {"3344", "3344"}, 0},
   {"a square next to a marked one", {"3312", "3312"}, unir, {"3332", "3332"}, 0},
+  {"the first colour against the right wall", {"..............11", "..............11"}, unir,
+   {"..............33", "..............33"}, 0},
+  {"the second colour against the right wall, at the top", Board(FILAS, "..............22"), unir,
+   Board(FILAS, "..............44"), 0},
+  {"a square against the right wall, swept at the last column", {"..............11", "..............11"},
+   [](Juego& j) { j.unir(); j.limpiar(14); }, {}, 25},
   {"a broken square keeps its marks", {"3.", ".4", "12"},
    [](Juego& j) { j.unir(); j.escurrir(); j.unir(); }, {"34", "12"}, 0},
   // limpiar
@@ -172,7 +178,7 @@ TEST_F(BoardOnScreen, EachValueDrawnWithItsImageOnTheGrid)
 {
   ASSERT_TRUE(screen);
   GameData data;
-  static Juego juego;
+  Juego juego;
   juego.load();
   struct {
     int columna, fila, valor;

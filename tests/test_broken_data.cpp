@@ -296,8 +296,10 @@ static std::vector<Case> cases()
     int w = 0, h = 0;
     if (!is_font(name)) {
       SDL_Surface* image = IMG_Load(("Data/" + name).c_str());
-      if (!image)
+      if (!image) {
+        ADD_FAILURE() << "the untouched Data/" << name << " does not load: " << IMG_GetError();
         continue;
+      }
       w = image->w;
       h = image->h;
       SDL_FreeSurface(image);

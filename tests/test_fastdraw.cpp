@@ -290,6 +290,10 @@ TEST_F(FastDraw, APalettePictureDrawsAsItsImage)
   sprite.load(path.c_str(), 1);
   ASSERT_TRUE(sprite.imagen);
   ASSERT_EQ(sprite.imagen->format->BitsPerPixel, 8);
+  // without a copy both sides would draw the image itself
+  ASSERT_TRUE(sprite.rapida);
+  EXPECT_EQ(sprite.rapida->format->BitsPerPixel, 16);
+  EXPECT_TRUE(sprite.rapida->flags & SDL_SRCCOLORKEY);
   expect_same_draws(sprite, "palette");
   sprite.unload();
   unlink(path.c_str());

@@ -1,6 +1,7 @@
 // Whole games driven frame by frame, with pad events pushed onto SDL's queue
 // and the real screen under the dummy driver.
 #include <array>
+#include <chrono>
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <malloc.h>
@@ -80,28 +81,37 @@ bool released(Juego const& j)
   return none;
 }
 
+// Each test has its own game and a console without pacing or trace, as the
+// layer is before SDL starts.
 class Game : public ::testing::Test {
 protected:
   static SDL_Surface* screen;
 
   static void SetUpTestSuite()
   {
-    setenv("KORVEL_FAST", "1", 1);
+    EnvSetting fast("KORVEL_FAST", "1");
     console::configure();
     screen = open_screen();
   }
   static void TearDownTestSuite() { close_screen(); }
 
+  EnvSetting fast{"KORVEL_FAST", "1"};
+  EnvSetting tracing{"KORVEL_TRACE", 0};
   GameData data;
   std::unique_ptr<Juego> juego{new Juego};
 
   void SetUp() override
   {
     ASSERT_TRUE(screen);
+    console::configure();
     drain_events();
     fill(screen, 0, 0, 0);
   }
-  void TearDown() override { juego->unload(); }
+  void TearDown() override
+  {
+    juego->unload();
+    console::configure();   // a trace a test opened is closed even when it failed
+  }
 
   void begin()
   {
@@ -229,18 +239,24 @@ TEST_F(Game, TwoRowsInOneFrameStopAtTheFirstRowThatIsTaken)
   EXPECT_EQ(cells_on(*juego), 8);
 }
 
-TEST_F(Game, TwoRowsInOneFrameOnPreparedBoards)
+// One frame from a prepared board: the piece at row `from` falls one row, or
+// two when Down acts in the same frame, and lands on the row above the first
+// that stops it; a landing at row 1 or above loses the game instead.
+TEST_F(Game, LandingsAndLossesAtTheBoundaryRows)
 {
   struct {
     char const* what;
     int from;
+    bool down;
     Board board;
     int lands;  // row of the landed piece, or -1 when the game is lost
   } const cases[] = {
-    {"the first row is taken", 4, {".....12", ".....12", ".....12", ".....12"}, 4},
-    {"the second row is taken", 4, {".....12", ".....12", ".....12"}, 5},
-    {"from row 7 the piece lands at the bottom", 7, {}, 8},
-    {"from row 1 onto a taken row: lost", 1, Board(7, ".....12"), -1},
+    {"two rows, the first taken", 4, true, {".....12", ".....12", ".....12", ".....12"}, 4},
+    {"two rows, the second taken", 4, true, {".....12", ".....12", ".....12"}, 5},
+    {"two rows from row 7: the bottom", 7, true, {}, 8},
+    {"two rows from row 1 onto a taken row: lost", 1, true, Board(7, ".....12"), -1},
+    {"one row onto row 3: lands at row 2", 2, false, Board(6, ".....12"), 2},
+    {"one row onto row 2: lost", 1, false, Board(7, ".....12"), -1},
   };
   for (auto const& c : cases) {
     SCOPED_TRACE(c.what);
@@ -254,7 +270,8 @@ TEST_F(Game, TwoRowsInOneFrameOnPreparedBoards)
     juego->posy = c.from;
     juego->caida = 12;
     juego->esperamov = juego->esperagiro = 2;
-    press(DOWN);
+    if (c.down)
+      press(DOWN);
     bool going = juego->fotograma(screen);
     if (c.lands < 0) {
       EXPECT_FALSE(going);
@@ -266,18 +283,6 @@ TEST_F(Game, TwoRowsInOneFrameOnPreparedBoards)
     EXPECT_EQ(cells_on(*juego), before + 4) << "no cell is written over";
     EXPECT_EQ(square_at(*juego, 5, c.lands), piece);
   }
-}
-
-TEST_F(Game, ACollisionAtRowThreeLandsAtRowTwo)
-{
-  begin();
-  set_board(*juego, {".....12", ".....12", ".....12", ".....12", ".....12", ".....12"});
-  Tipos piece = tipos_of(juego->cuadrados[0]);
-  ASSERT_TRUE(play_until(38));
-  EXPECT_EQ(juego->actual, 0);
-  ASSERT_TRUE(play_until(39));
-  EXPECT_EQ(juego->actual, 1);
-  EXPECT_EQ(square_at(*juego, 5, 2), piece);
 }
 
 TEST_F(Game, LosingShowsTheGameOverPictureAndReleasesEverything)
@@ -497,6 +502,9 @@ TEST_F(Game, ThreeHundredLandingsInOneGame)
 
 TEST_F(Game, AHundredGamesInOneProcessHoldNoMoreMemoryThanOne)
 {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizers keep their own heap: glibc's heap figures say nothing of it";
+#endif
   size_t after_first = 0;
   for (int cycle = 1; cycle <= 100; cycle++) {
     juego->load();
@@ -554,28 +562,43 @@ TEST_F(Game, StartPrintsItsLineAndPlaysUntilTheEnd)
 TEST_F(Game, TraceLines)
 {
   std::string path = temp_path("trace");
-  setenv("KORVEL_TRACE", path.c_str(), 1);
-  console::configure();
-  begin();
   std::string tipos;
-  for (Casilla const& cell : juego->cuadrados[0].casillas)
-    tipos += char('0' + cell.tipo);
-  juego->red[3][9] = 2;
-  ASSERT_TRUE(play_until(1));
-  EXPECT_FALSE(play_until(2, {down(2, START)}));
-  juego.reset(new Juego);
-  begin();
-  set_board(*juego, Board(FILAS, ".....12"));
-  EXPECT_FALSE(play_until(1));
-  unsetenv("KORVEL_TRACE");
+  {
+    EnvSetting tracing("KORVEL_TRACE", path.c_str());
+    console::configure();
+    begin();
+    for (Casilla const& cell : juego->cuadrados[0].casillas)
+      tipos += char('0' + cell.tipo);
+    juego->red[3][9] = 2;
+    ASSERT_TRUE(play_until(1));
+    EXPECT_FALSE(play_until(2, {down(2, START)}));
+    juego.reset(new Juego);
+    begin();
+    set_board(*juego, Board(FILAS, ".....12"));
+    EXPECT_FALSE(play_until(1));
+  }
   console::configure();
+  std::string traced = read_file(path);
+  unlink(path.c_str());
 
   std::string board(160, '0');
   board[3 * 10 + 9] = '2';
-  EXPECT_EQ(read_file(path), "1 G 1 0 5 0 1 1 1 0 12 1 0 " + tipos + " " + board + "\n" +
-                                 "2 E start\n"
-                                 "3 E lost\n");
-  unlink(path.c_str());
+  EXPECT_EQ(traced, "1 G 1 0 5 0 1 1 1 0 12 1 0 " + tipos + " " + board + "\n" +
+                        "2 E start\n"
+                        "3 E lost\n");
+}
+
+// Played at the console's own pace, the game-over picture stays four seconds.
+TEST_F(Game, TheGameOverPictureStaysFourSeconds)
+{
+  juego->load();
+  EnvSetting paced("KORVEL_FAST", 0);
+  console::configure();
+  auto start = std::chrono::steady_clock::now();
+  juego->pierde(screen);
+  double taken = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_GE(taken, 4000.0);
+  EXPECT_TRUE(shows(screen, 5, 5, NARANJA));
 }
 
 }

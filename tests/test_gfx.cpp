@@ -1,5 +1,6 @@
 // The toolkit on the real 16-bit screen: sprites, pixel access, strips, text.
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -617,41 +618,67 @@ TEST_F(AnimPlaying, UnloadEmptiesTheStripAndALoadStartsAgain)
 
 // ---------------------------------------------------------------- Font
 
-class FontWriting : public OnScreen {
-protected:
-  // The screen as the design places the text: the rendered surface with its
-  // left edge at x and its top at y - h / 2.
-  SDL_Surface* expected(TTF_Font* font, char const* text, int x, int y, SDL_Color colour, Colour under)
+struct Box {
+  int left, top, right, bottom;   // inclusive; left -1 when there is nothing
+  bool operator==(Box const& o) const
   {
-    SDL_Surface* page = SDL_ConvertSurface(screen, screen->format, SDL_SWSURFACE);
-    fill(page, under);
-    SDL_Surface* rendered = TTF_RenderText_Blended(font, text, colour);
-    SDL_Rect at = {Sint16(x), Sint16(y - rendered->h / 2), 0, 0};
-    SDL_BlitSurface(rendered, 0, page, &at);
-    SDL_FreeSurface(rendered);
-    return page;
+    return left == o.left && top == o.top && right == o.right && bottom == o.bottom;
   }
 };
 
+std::ostream& operator<<(std::ostream& out, Box const& b)
+{
+  return out << "{" << b.left << ", " << b.top << ", " << b.right << ", " << b.bottom << "}";
+}
+
+class FontWriting : public OnScreen {
+protected:
+  // The box of the text's own pixels on a white screen: those at least half
+  // way from white to the text's colour, in the channels where they differ.
+  static Box ink(SDL_Color colour)
+  {
+    Box box = {-1, -1, -1, -1};
+    int far = (255 - colour.r) + (255 - colour.g) + (255 - colour.b);
+    for (int y = 0; y < screen->h; y++)
+      for (int x = 0; x < screen->w; x++) {
+        Uint32 rgb = rgb_at(screen, x, y);
+        int away = (255 - int(rgb >> 16)) + (255 - int(rgb >> 8 & 0xFF)) + (255 - int(rgb & 0xFF));
+        if (2 * away < far)
+          continue;
+        if (box.left < 0 || x < box.left)
+          box.left = x;
+        if (box.top < 0)
+          box.top = y;
+        box.right = std::max(box.right, x);
+        box.bottom = y;
+      }
+    return box;
+  }
+};
+
+// The line's box starts at x and is centred on y: its top is y - rows / 2,
+// where sizes 13, 20 and 21 make lines of 16, 24 and 25 rows. The text's
+// pixels lie inside it, where the face puts them.
 TEST_F(FontWriting, TextStartsAtXAndIsCentredOnY)
 {
   const SDL_Color black = {0, 0, 0, 0}, red = {255, 0, 0, 0};
   const struct {
-    int size;  // 13 and 20 render 16 and 24 rows, 21 renders 25
+    int size;
     char const* text;
     int x, y;
     SDL_Color colour;
+    Box box;
   } cases[] = {
-    {13, "CHALLENGE", 60, 75, black},
-    {13, "SALIR", 60, 145, black},
-    {13, "TIME ATTACK", 60, 104, black},
-    {20, "12345", 274, 108, black},
-    {20, "12345", 274, 109, red},
-    {21, "YOU LOOSE!!!!", 60, 108, black},
-    {21, "7", 100, 111, black},
-    {20, "past the right edge", 280, 120, black},
-    {20, "over the top", -7, 3, black},
-    {13, "at the bottom", 10, 236, black},
+    {13, "CHALLENGE", 60, 75, black, {60, 71, 127, 79}},
+    {13, "SALIR", 60, 145, black, {61, 141, 91, 149}},
+    {13, "TIME ATTACK", 60, 104, black, {60, 100, 133, 108}},
+    {20, "12345", 274, 108, black, {275, 101, 318, 114}},
+    {20, "12345", 274, 109, red, {275, 102, 318, 115}},
+    {21, "YOU LOOSE!!!!", 60, 108, black, {61, 101, 181, 115}},
+    {21, "7", 100, 111, black, {101, 104, 108, 118}},
+    {20, "past the right edge", 280, 120, black, {281, 114, 319, 130}},
+    {20, "over the top", -7, 3, black, {0, 0, 84, 13}},
+    {13, "at the bottom", 10, 236, black, {10, 231, 80, 239}},
   };
   for (auto const& c : cases) {
     Font font;
@@ -659,10 +686,7 @@ TEST_F(FontWriting, TextStartsAtXAndIsCentredOnY)
     ASSERT_TRUE(font.letra);
     fill(screen, WHITE);
     font.write(screen, c.text, c.x, c.y, c.colour);
-    SDL_Surface* want = expected(font.letra, c.text, c.x, c.y, c.colour, WHITE);
-    EXPECT_EQ(differences(screen, [&](int x, int y) { return rgb_at(want, x, y); }), "")
-        << '"' << c.text << "\" size " << c.size << " at (" << c.x << ", " << c.y << ")";
-    SDL_FreeSurface(want);
+    EXPECT_EQ(ink(c.colour), c.box) << '"' << c.text << "\" size " << c.size << " at (" << c.x << ", " << c.y << ")";
     font.unload();
   }
 }

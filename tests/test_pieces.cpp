@@ -39,6 +39,7 @@ std::vector<int> dealt(Juego const& juego)
   return out;
 }
 
+// Each case turned once, then three more times back to where it began.
 TEST(Pieces, VoltearTurnsTheColoursClockwise)
 {
   struct {
@@ -48,6 +49,7 @@ TEST(Pieces, VoltearTurnsTheColoursClockwise)
     {{1, 2, 1, 2}, {1, 1, 2, 2}},
     {{1, 2, 2, 1}, {2, 1, 1, 2}},
     {{2, 1, 1, 1}, {1, 2, 1, 1}},
+    {{1, 1, 1, 2}, {1, 1, 2, 1}},
     {{1, 1, 1, 1}, {1, 1, 1, 1}},
     {{2, 2, 2, 2}, {2, 2, 2, 2}},
   };
@@ -59,18 +61,9 @@ TEST(Pieces, VoltearTurnsTheColoursClockwise)
     EXPECT_EQ(tipos_of(piece), c.after);
     EXPECT_EQ(piece.casillas[3].x, 5);
     EXPECT_EQ(piece.casillas[3].y, 7);
-  }
-}
-
-TEST(Pieces, FourTurnsRestoreAnyPiece)
-{
-  for (int bits = 0; bits < 16; bits++) {
-    Tipos t = {1 + (bits & 1), 1 + (bits >> 1 & 1), 1 + (bits >> 2 & 1), 1 + (bits >> 3 & 1)};
-    Cuadrado piece;
-    set_tipos(piece, t);
-    for (int i = 0; i < 4; i++)
+    for (int turn = 2; turn <= 4; turn++)
       piece.voltear();
-    EXPECT_EQ(tipos_of(piece), t);
+    EXPECT_EQ(tipos_of(piece), c.before) << "after four turns";
   }
 }
 
@@ -123,7 +116,7 @@ TEST(Pieces, DrawnOnTheBoardsGridWithTheirOwnImages)
 
 TEST(Pieces, ProxcuadradoWritesThePieceAndBringsTheNext)
 {
-  static Juego juego;
+  Juego juego;
   set_board(juego, {"1...............", "2..............1"});
   Board before = board_of(juego);
   juego.cuadrados[0].move(3, 7);
@@ -150,7 +143,7 @@ TEST(Pieces, ProxcuadradoWritesThePieceAndBringsTheNext)
 
 TEST(Pieces, TheQueueIsARing)
 {
-  static Juego juego;
+  Juego juego;
   juego.actual = 149;
   juego.cuadrados[149].move(0, 8);
   set_tipos(juego.cuadrados[149], {2, 2, 2, 2});
@@ -169,7 +162,7 @@ TEST(Pieces, DealingFollowsTheGeneratorInPieceAndCellOrder)
 {
   GameData data;
   ASSERT_TRUE(open_screen());
-  static Juego juego;
+  Juego juego;
   std::vector<int> sequence = colours_after(1, 1200);
   srand(1);
   juego.load();

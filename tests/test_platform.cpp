@@ -1,6 +1,7 @@
 // The console layer in-process: keys to pad buttons, the event filter, the
-// script's queue order, recording, trace, shots and SDL settings.
+// script's queue order, recording, trace, shots, SDL settings and pacing.
 #include <gtest/gtest.h>
+#include <chrono>
 #include <cstdlib>
 #include <unistd.h>
 #include "platform/console.h"
@@ -13,12 +14,13 @@ protected:
   SDL_Surface* screen = 0;
   SDL_Event record = {};
   std::vector<std::string> files;
+  EnvSetting fast{"KORVEL_FAST", "1"};
+  EnvSetting script{"KORVEL_PAD_SCRIPT", 0};
+  EnvSetting recording{"KORVEL_PAD_RECORD", 0};
+  EnvSetting tracing{"KORVEL_TRACE", 0};
 
   void SetUp() override
   {
-    for (char const* variable : LAYER_VARIABLES)
-      unsetenv(variable);
-    setenv("KORVEL_FAST", "1", 1);
     console::configure();
     screen = open_screen();
     ASSERT_NE(screen, nullptr);
@@ -244,13 +246,80 @@ TEST(ConsoleSettings, SdlDefaultsYieldToThePlayersOwn)
   };
   for (auto const& setting : DEFAULTS) {
     SCOPED_TRACE(setting.name);
-    std::string before = getenv(setting.name) ? getenv(setting.name) : "";
-    unsetenv(setting.name);
-    console::configure();
-    EXPECT_STREQ(getenv(setting.name), setting.value);
-    setenv(setting.name, "players", 1);
+    {
+      EnvSetting unset(setting.name, 0);
+      console::configure();
+      EXPECT_STREQ(getenv(setting.name), setting.value);
+    }
+    EnvSetting players(setting.name, "players");
     console::configure();
     EXPECT_STREQ(getenv(setting.name), "players");
-    setenv(setting.name, before.c_str(), 1);
+  }
+}
+
+// ---------------------------------------------------------------- pacing
+
+typedef std::chrono::steady_clock Clock;
+
+// A sixtieth of a second, rounded down to the microsecond: lower bounds in
+// frames hold whatever else the machine is doing.
+static Clock::duration frames(int n)
+{
+  return n * std::chrono::duration_cast<Clock::duration>(std::chrono::microseconds(16666));
+}
+
+static double ms(Clock::duration d)
+{
+  return std::chrono::duration<double, std::milli>(d).count();
+}
+
+// The layer as a player has it: paced, with its fixed pauses.
+class Pacing : public ::testing::Test {
+protected:
+  SDL_Surface* screen = 0;
+  EnvSetting fast{"KORVEL_FAST", 0};
+  EnvSetting script{"KORVEL_PAD_SCRIPT", 0};
+  EnvSetting recording{"KORVEL_PAD_RECORD", 0};
+  EnvSetting tracing{"KORVEL_TRACE", 0};
+
+  void SetUp() override
+  {
+    console::configure();
+    screen = open_screen();
+    ASSERT_NE(screen, nullptr);
+  }
+  void TearDown() override { close_screen(); }
+};
+
+TEST_F(Pacing, PresentsComeAtMostSixtyASecond)
+{
+  static const int PRESENTS = 31;
+  Clock::time_point start = Clock::now();
+  for (int i = 0; i < PRESENTS; i++)
+    console::present(screen);
+  EXPECT_GE(ms(Clock::now() - start), ms(frames(PRESENTS - 1))) << PRESENTS << " presents";
+}
+
+// Late frames are not made up for: the k-th frame after a stall comes no
+// sooner than k - 1 frames after the stall ended.
+TEST_F(Pacing, AfterAStallTheFramesAreNotBunched)
+{
+  static const int STALL_FRAMES = 12, AFTER = 8;
+  for (int i = 0; i < 3; i++)
+    console::present(screen);
+  SDL_Delay(Uint32(ms(frames(STALL_FRAMES))));
+  Clock::time_point resumed = Clock::now();
+  for (int k = 1; k <= AFTER; k++) {
+    console::present(screen);
+    EXPECT_GE(ms(Clock::now() - resumed), ms(frames(k - 1))) << "frame " << k << " after the stall";
+  }
+}
+
+TEST_F(Pacing, AFixedPauseLastsAtLeastItsTime)
+{
+  for (Uint32 pause : {1u, 40u, 250u}) {
+    Clock::time_point start = Clock::now();
+    console::wait(pause);
+    EXPECT_GE(ms(Clock::now() - start), double(pause));
   }
 }

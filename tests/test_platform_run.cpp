@@ -1,6 +1,7 @@
 // The console layer seen from outside: the real binary driven by pad scripts,
 // its refusals of bad settings, recording and replay, and its way out.
 #include <gtest/gtest.h>
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <sstream>
@@ -120,6 +121,21 @@ TEST(PadScriptRun, AReplayedRecordingTracesTheSameRun)
   EXPECT_EQ(replayed.out, played.out);
   for (std::string const& file : {script, record, first, second})
     unlink(file.c_str());
+}
+
+// Unhurried, the program takes the intro's second, the notice's second and a
+// sixtieth of a second for each of the fourteen menu frames between them.
+TEST(PadScriptRun, AtThePlayersPaceTheRunTakesItsPausesAndFrames)
+{
+  std::string script = temp_path("paced.txt");
+  write_file(script, "1 down 4\n14 up 4\n15 down 13\n60 end\n");   // down to SALIR, confirm
+  auto start = std::chrono::steady_clock::now();
+  ::Run run = run_korvel({"KORVEL_FAST=0", "KORVEL_PAD_SCRIPT=" + script});
+  double taken = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  unlink(script.c_str());
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find("descargado!"), std::string::npos) << "did not leave through SALIR: " << run.out;
+  EXPECT_GE(taken, 1000 + 1000 + 14 * 16.666);
 }
 
 // The binary started in the background, with some variables removed.

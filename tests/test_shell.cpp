@@ -37,11 +37,13 @@ class Menus : public ::testing::Test {
 protected:
   std::unique_ptr<Window> w{new Window()};
   std::string trace = temp_path("menus.trace");
+  EnvSetting fast{"KORVEL_FAST", "1"};
+  EnvSetting script{"KORVEL_PAD_SCRIPT", 0};
+  EnvSetting tracing{"KORVEL_TRACE", trace.c_str()};
   Uint32 grey = 0;   // as the 16-bit screen shows it
 
   void SetUp() override
   {
-    setenv("KORVEL_TRACE", trace.c_str(), 1);
     console::configure();
     w->screen = open_screen();
     ASSERT_TRUE(w->screen);
@@ -59,7 +61,7 @@ protected:
 
   void TearDown() override
   {
-    unsetenv("KORVEL_TRACE");
+    unsetenv("KORVEL_TRACE");   // the fixture puts back what was there
     console::configure();
     w->unloadall();
     close_screen();
@@ -140,7 +142,7 @@ TEST_F(Menus, AboutShowsTheVersionThenTheCreditsWithNoFrameBetween)
   std::vector<std::string> lines = traced();
   ASSERT_EQ(lines.size(), 3u);
   EXPECT_EQ(lines[0], "1 A korvel v 0.1 ultra-beta version :)");
-  EXPECT_EQ(lines[1].substr(0, 4), "1 A ");
+  EXPECT_EQ(lines[1], "1 A made by the korvel team, 2026");
   EXPECT_EQ(lines[2], "1 M 130 0");
 }
 

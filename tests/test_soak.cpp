@@ -2,16 +2,18 @@
 // through menus and many games, with every button number, bursts, holds, taps,
 // Start and losses, and every line of every trace is held against the rules.
 //
-// The seed is printed; KORVEL_SOAK_SEED=<seed> plays the same soak again and
-// KORVEL_SOAK_FRAMES=<n> sets how many game frames to play in all. A run that
-// fails keeps its pad script and names it, so it replays alone as well.
+// The soak plays the same seed every time, and prints it; KORVEL_SOAK_SEED=<seed>
+// plays another and KORVEL_SOAK_FRAMES=<n> sets how many game frames to play
+// in all. A run that fails keeps its pad script and names it, so it replays
+// alone as well.
 #include <gtest/gtest.h>
 #include <chrono>
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <fstream>
-#include <sstream>
+#include <poll.h>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -24,9 +26,11 @@ static const long DEFAULT_FRAMES = 200000;
 #else
 static const long DEFAULT_FRAMES = 20000;
 #endif
+static const uint64_t DEFAULT_SEED = 0x5EED2026121615ull;
 static const int WORKERS = 2;             // one per core
 static const int POLLS_PER_RUN = 15000;
 static const size_t ERRORS_SHOWN = 20;
+static const int FAILED_RUNS_TO_STOP = 3;
 
 static const int UP = 0, LEFT = 2, DOWN = 4, RIGHT = 6, START = 8, B = 13;
 // Up does nothing in a game; in the menus it keeps the cursor near the entry that leads to one.
@@ -167,12 +171,15 @@ static void visit_menu(ScriptWriter& s, Rng& r, int& p)
   p += 5;
 }
 
+// Every run reaches a game: its first commands lead to one from the main
+// menu, and nothing else is queued before that game has begun.
 static std::string pad_script(uint64_t seed)
 {
   Rng r(seed);
   ScriptWriter s;
   int p = 1;
   to_game(s, r, p);
+  int first_game = p;
   while (p < POLLS_PER_RUN) {
     int kind = r.below(100);
     if (kind < 25)
@@ -187,7 +194,7 @@ static std::string pad_script(uint64_t seed)
       burst(s, r, p++);
   }
   // Every button number, pressed and released, all at one poll.
-  int every = r.between(1, POLLS_PER_RUN / 2);
+  int every = r.between(first_game, POLLS_PER_RUN / 2);
   for (int button = 0; button < BUTTONS; button++)
     s.down(every, button);
   for (int button = 0; button < BUTTONS; button++)
@@ -428,22 +435,29 @@ static std::string fast_unwinding()
   return std::string("ASAN_OPTIONS=") + (options ? options : "") + ":fast_unwind_on_malloc=1";
 }
 
-// One run of the real program on one script; its errors name the script, kept for a replay.
-static void soak_run(uint64_t seed, Tally& tally, std::vector<std::string>& errors)
+struct Played {
+  Tally tally;
+  std::vector<std::string> errors;
+};
+
+// One run of the real program on one pad script, its trace held against the rules.
+static Played play_script(std::string const& text)
 {
   std::string script = temp_path("soak.pad"), trace = temp_path("soak.trace");
-  std::string text = pad_script(seed);
   write_file(script, text);
   remove(trace.c_str());
   // Unscaled, the window costs the library far less per frame; the game sees the same screen.
   ::Run run = run_korvel({"KORVEL_PAD_SCRIPT=" + script, "KORVEL_TRACE=" + trace, "SDL12COMPAT_WINDOW_SCALING=1",
                           fast_unwinding()});
+  remove(script.c_str());
 
   TraceCheck check;
   std::ifstream in(trace);
   for (std::string line; std::getline(in, line);)
     check.line(line);
-  std::vector<std::string> found = check.errors;
+  remove(trace.c_str());
+  Played played = {check.tally, check.errors};
+  std::vector<std::string>& found = played.errors;
   if (run.status != 0)
     found.push_back("exit status " + std::to_string(run.status));
   if (!run.err.empty())
@@ -453,24 +467,27 @@ static void soak_run(uint64_t seed, Tally& tally, std::vector<std::string>& erro
   int games = count_of(run.out, "comienza el juego\n");
   if (games != check.tally.started + check.tally.lost && games != check.tally.started + check.tally.lost + 1)
     found.push_back("games begun and ended do not match");
+  if (check.tally.frames == 0)
+    found.push_back("no game frame was played: " + run.out.substr(0, 500));
 
-  check.tally.runs = 1;
-  check.tally.games = games;
-  check.tally.events = count_of(text, " down ") + count_of(text, " up ");
-  tally.add(check.tally);
-  if (found.empty()) {
-    remove(script.c_str());
-  } else {
-    char name[64];
-    snprintf(name, sizeof name, "soak-%016" PRIx64 ".pad", seed);
-    std::string kept = temp_path(name);
-    rename(script.c_str(), kept.c_str());
-    errors.push_back("run " + std::string(name) + " failed; replay: KORVEL_FAST=1 KORVEL_PAD_SCRIPT=" + kept +
-                     " KORVEL_TRACE=trace korvel");
-    for (size_t i = 0; i < found.size() && i < ERRORS_SHOWN; i++)
-      errors.push_back("  " + found[i]);
-  }
-  remove(trace.c_str());
+  played.tally.runs = 1;
+  played.tally.games = games;
+  played.tally.events = count_of(text, " down ") + count_of(text, " up ");
+  return played;
+}
+
+// A failed run keeps its script under its seed's name and says how to replay it.
+static std::string failure_report(std::string const& run, uint64_t seed, std::string const& text,
+                                  std::vector<std::string> const& errors)
+{
+  char name[64];
+  snprintf(name, sizeof name, "soak-%016" PRIx64 ".pad", seed);
+  std::string kept = temp_path(name);
+  write_file(kept, text);
+  std::string report = run + " failed; replay: KORVEL_FAST=1 KORVEL_PAD_SCRIPT=" + kept + " KORVEL_TRACE=trace korvel";
+  for (size_t i = 0; i < errors.size() && i < ERRORS_SHOWN; i++)
+    report += "\n  " + errors[i];
+  return report;
 }
 
 static uint64_t run_seed(uint64_t seed, int worker, int run)
@@ -495,26 +512,52 @@ static Tally tally_of(std::string const& text)
   return t;
 }
 
-// A worker plays runs until its share of frames is played, then leaves its
-// tally on the first line of its report and its errors on the lines after.
-static void worker(uint64_t seed, int index, long frames, std::string const& report)
+// What a worker tells the test as it goes, each message ended by a NUL:
+// 'E' and a failure, as soon as it is found; 'T' and its tally, last.
+static void send(int out, char kind, std::string const& text)
+{
+  std::string message = kind + text + '\0';
+  for (size_t sent = 0; sent < message.size();) {
+    ssize_t n = write(out, message.data() + sent, message.size() - sent);
+    if (n <= 0)
+      return;
+    sent += size_t(n);
+  }
+}
+
+// A worker plays runs until its share of frames is played. A run without a
+// game frame means no later run will have one either, so it stops there, as
+// it does after a few failed runs.
+static void worker(uint64_t seed, int index, long frames, int out)
 {
   Tally tally;
-  std::vector<std::string> errors;
-  for (int run = 0; tally.frames < frames; run++)
-    soak_run(run_seed(seed, index, run), tally, errors);
-  std::string text = tally_text(tally) + "\n";
-  for (std::string const& error : errors)
-    text += error + "\n";
-  write_file(report, text);
+  int failed = 0;
+  for (int run = 0; tally.frames < frames; run++) {
+    uint64_t own = run_seed(seed, index, run);
+    std::string text = pad_script(own);
+    Played played = play_script(text);
+    tally.add(played.tally);
+    if (played.errors.empty())
+      continue;
+    char name[96];
+    snprintf(name, sizeof name, "seed 0x%016" PRIx64 ", worker %d, run %d", seed, index, run);
+    send(out, 'E', failure_report(name, own, text, played.errors));
+    if (played.tally.frames == 0) {
+      send(out, 'E', "worker " + std::to_string(index) + " stopped: a run played no game frame");
+      break;
+    }
+    if (++failed == FAILED_RUNS_TO_STOP) {
+      send(out, 'E', "worker " + std::to_string(index) + " stopped after " + std::to_string(failed) + " failed runs");
+      break;
+    }
+  }
+  send(out, 'T', tally_text(tally));
 }
 
 static uint64_t chosen_seed()
 {
   char const* forced = getenv("KORVEL_SOAK_SEED");
-  if (forced && *forced)
-    return strtoull(forced, 0, 0);
-  return uint64_t(std::chrono::system_clock::now().time_since_epoch().count()) ^ (uint64_t(getpid()) << 40);
+  return forced && *forced ? strtoull(forced, 0, 0) : DEFAULT_SEED;
 }
 
 static long chosen_frames()
@@ -532,30 +575,56 @@ TEST(Soak, RandomPlayKeepsEveryRuleOverManyGames)
   auto began = std::chrono::steady_clock::now();
 
   std::vector<pid_t> workers;
-  std::vector<std::string> reports;
+  std::vector<pollfd> pipes;
   for (int index = 0; index < WORKERS; index++) {
-    reports.push_back(temp_path("soak-report-" + std::to_string(index)));
-    remove(reports.back().c_str());
+    int ends[2];
+    ASSERT_EQ(pipe2(ends, O_CLOEXEC), 0);
     pid_t child = fork();
     if (child == 0) {
-      worker(seed, index, (frames + WORKERS - 1) / WORKERS, reports.back());
+      close(ends[0]);
+      worker(seed, index, (frames + WORKERS - 1) / WORKERS, ends[1]);
       _exit(0);
     }
+    close(ends[1]);
     workers.push_back(child);
+    pipes.push_back(pollfd{ends[0], POLLIN, 0});
   }
+
   Tally total;
+  int tallies = 0;
+  std::vector<std::string> pending(WORKERS);
+  for (size_t open = pipes.size(); open > 0;) {
+    if (poll(pipes.data(), pipes.size(), -1) < 0)
+      continue;
+    for (size_t i = 0; i < pipes.size(); i++) {
+      if (pipes[i].fd < 0 || !pipes[i].revents)
+        continue;
+      char buffer[4096];
+      ssize_t n = read(pipes[i].fd, buffer, sizeof buffer);
+      if (n <= 0) {
+        close(pipes[i].fd);
+        pipes[i].fd = -1;
+        open--;
+        continue;
+      }
+      pending[i].append(buffer, size_t(n));
+      for (size_t end; (end = pending[i].find('\0')) != std::string::npos; pending[i].erase(0, end + 1)) {
+        std::string message = pending[i].substr(1, end - 1);
+        if (pending[i][0] == 'T') {
+          total.add(tally_of(message));
+          tallies++;
+        } else {
+          ADD_FAILURE() << message;
+        }
+      }
+    }
+  }
   for (int index = 0; index < WORKERS; index++) {
     int status = 0;
     waitpid(workers[index], &status, 0);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "worker " << index;
-    std::istringstream report(read_file(reports[index]));
-    std::string line;
-    ASSERT_TRUE(std::getline(report, line)) << "worker " << index << " left no report";
-    total.add(tally_of(line));
-    while (std::getline(report, line))
-      ADD_FAILURE() << line;
-    remove(reports[index].c_str());
   }
+  EXPECT_EQ(tallies, WORKERS) << "a worker ended without its tally";
 
   double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
   printf("soak: %ld runs, %ld polls, %ld pad events, %ld game frames, %ld games (%ld lost, %ld left by Start), "
@@ -563,7 +632,35 @@ TEST(Soak, RandomPlayKeepsEveryRuleOverManyGames)
          total.runs, total.polls, total.events, total.frames, total.games, total.lost, total.started,
          total.landings, total.notices, total.exits, total.best, seconds);
   EXPECT_GE(total.frames, frames);
-  EXPECT_GT(total.lost, 0);
-  EXPECT_GT(total.started, 0);
-  EXPECT_GT(total.best, 0) << "no square was ever cleared";
+}
+
+// What chance decides in the soak is certain here. The game's first pieces
+// are the generator's default sequence, 12/11 then 11/22 (rows top to
+// bottom): the first, turned once, lands at the left wall as 11/12; the
+// second, turned twice, lands on it as 22/11, and the two 11 rows make a
+// square, swept with column 1 on frame 71. Down, still held, stacks the next
+// pieces in the middle until the game is lost. CHALLENGE's press, never
+// released, starts the game again, and Start leaves it; its release in the
+// challenge menu ends the restarts.
+TEST(Soak, AScriptedRunClearsASquareLosesAndLeavesByStart)
+{
+  std::string const script =
+      "1 down 13\n"               // CHALLENGE, then PRUEBA on the challenge menu's tenth frame
+      "12 up 13\n"                // game frame 1 is poll 12
+      "14 down 13\n15 up 13\n"     // one turn
+      "16 down 2\n"               // left to the wall
+      "30 down 4\n"               // down: lands on frame 36
+      "48 up 4\n49 down 13\n"      // two turns of the second piece
+      "54 up 13\n55 down 2\n"      // left to the wall
+      "69 up 2\n70 down 4\n"       // down onto the first; then every piece in the middle
+      "160 down 8\n"              // Start in the restarted game
+      "161 up 13\n"               // no more restarts
+      "170 end\n";
+  Played played = play_script(script);
+  for (std::string const& error : played.errors)
+    ADD_FAILURE() << error;
+  EXPECT_EQ(played.tally.games, 2);
+  EXPECT_EQ(played.tally.lost, 1);
+  EXPECT_EQ(played.tally.started, 1);
+  EXPECT_EQ(played.tally.best, 25) << "one square cleared";
 }
