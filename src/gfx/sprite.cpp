@@ -59,6 +59,14 @@ static bool free_key(Taken const& taken, SDL_PixelFormat* format, Uint32* key)
 static const int CHANNELS = 3;
 static const int CHANNEL_VALUES = 256;
 static const Uint32 BYTE = 0xFF;
+static const int FORMAT_FIELDS = 5;
+
+static void describe(SDL_PixelFormat* format, Uint32* fields)
+{
+  Uint32 const described[FORMAT_FIELDS] = {format->BitsPerPixel, format->Rmask, format->Gmask,
+                                           format->Bmask, format->Amask};
+  memcpy(fields, described, sizeof described);
+}
 
 // How SDL's blit turns the image's pixel values into the copy's: each
 // channel's values as SDL_GetRGB reads them and SDL_MapRGB writes them, once
@@ -71,18 +79,17 @@ public:
   Uint32 bits[CHANNELS][CHANNEL_VALUES] = {};
   int offset[CHANNELS] = {};   // the byte holding each channel, when every channel is one
   bool bytewise = false;
+  bool ready = false;
   Uint32 key = 0;
   Uint32 keybits = 0;
+
+  Uint32 formats[2 * FORMAT_FIELDS] = {};   // the formats the tables are for
 
   bool prepare(SDL_PixelFormat* from, SDL_PixelFormat* to);
   Uint32 of(Uint32 value) const
   {
     return bits[0][(value & mask[0]) >> shift[0]] | bits[1][(value & mask[1]) >> shift[1]] |
            bits[2][(value & mask[2]) >> shift[2]];
-  }
-  Uint32 of_bytes(Uint8 const* pixel) const
-  {
-    return bits[0][pixel[offset[0]]] | bits[1][pixel[offset[1]]] | bits[2][pixel[offset[2]]];
   }
   bool hides(Uint32 value) const { return ((value ^ key) & keybits) == 0; }
 
@@ -120,21 +127,29 @@ bool Conversion::channels(SDL_PixelFormat* from, SDL_PixelFormat* to)
   return true;
 }
 
+// The tables of a format without a palette serve every image of that format.
 bool Conversion::prepare(SDL_PixelFormat* from, SDL_PixelFormat* to)
 {
-  *this = Conversion();
+  Uint32 wanted[2 * FORMAT_FIELDS];
+  describe(from, wanted);
+  describe(to, wanted + FORMAT_FIELDS);
+  if (!ready || from->palette || memcmp(wanted, formats, sizeof wanted) != 0) {
+    *this = Conversion();
+    memcpy(formats, wanted, sizeof wanted);
+    if (from->palette)
+      palette(from->palette, to);
+    else if (!channels(from, to))
+      return false;
+    ready = true;
+    bytewise = true;
+    for (int c = 0; c < CHANNELS; c++) {
+      bool whole_byte = mask[c] == BYTE << shift[c] && shift[c] % 8 == 0;
+      bytewise = bytewise && (whole_byte || mask[c] == 0);
+      offset[c] = whole_byte ? int(shift[c] / 8) : 0;   // SDL's values are little-endian here
+    }
+  }
   key = from->colorkey;
   keybits = ~from->Amask;
-  if (from->palette)
-    palette(from->palette, to);
-  else if (!channels(from, to))
-    return false;
-  bytewise = true;
-  for (int c = 0; c < CHANNELS; c++) {
-    bool whole_byte = mask[c] == BYTE << shift[c] && shift[c] % 8 == 0;
-    bytewise = bytewise && (whole_byte || mask[c] == 0);
-    offset[c] = whole_byte ? int(shift[c] / 8) : 0;   // SDL's values are little-endian here
-  }
   return true;
 }
 
@@ -162,34 +177,49 @@ static Uint8* row_of(SDL_Surface* surface, int y)
   return (Uint8*)surface->pixels + y * surface->pitch;
 }
 
+// One row; whether any pixel came out as the key comes out, as only such a
+// pixel can be one the image's key hides.
 template <int B, typename T>
-static void convert(SDL_Surface* image, SDL_Surface* copy, Conversion const& c)
+static bool convert_row(Uint8 const* from, T* to, int w, Conversion const& c, T shown)
 {
-  for (int y = 0; y < image->h; y++) {
-    Uint8 const* from = row_of(image, y);
-    T* to = (T*)row_of(copy, y);
-    if (c.bytewise)
-      for (int x = 0; x < image->w; x++)
-        to[x] = T(c.of_bytes(from + x * B));
-    else
-      for (int x = 0; x < image->w; x++)
-        to[x] = T(c.of(value_at<B>(from + x * B)));
+  bool seen = false;
+  if (c.bytewise) {
+    Uint32 const(*bits)[CHANNEL_VALUES] = c.bits;
+    Uint8 const *r = from + c.offset[0], *g = from + c.offset[1], *b = from + c.offset[2];
+    for (T* end = to + w; to != end; to++, r += B, g += B, b += B) {
+      T value = T(bits[0][*r] | bits[1][*g] | bits[2][*b]);
+      *to = value;
+      seen |= value == shown;
+    }
+    return seen;
   }
+  for (T* end = to + w; to != end; to++, from += B) {
+    *to = T(c.of(value_at<B>(from)));
+    seen |= *to == shown;
+  }
+  return seen;
 }
 
-// Visits every pixel of the copy with whether the image's key hides it, while
-// the visitor asks for more. Only a pixel the copy shows as it shows the key
-// can be hidden, so the image is read there alone.
+template <int B, typename T>
+static bool convert(SDL_Surface* image, SDL_Surface* copy, Conversion const& c)
+{
+  T const shown = T(c.of(c.key));
+  bool seen = false;
+  for (int y = 0; y < image->h; y++)
+    seen |= convert_row<B, T>(row_of(image, y), (T*)row_of(copy, y), image->w, c, shown);
+  return seen;
+}
+
+// Visits every pixel of the copy with whether the image's key hides it.
 template <int B, typename T, typename Visitor>
 static void each_pixel(SDL_Surface* image, SDL_Surface* copy, Conversion const& c, Visitor visit)
 {
-  T shown = T(c.of(c.key));
+  T const shown = T(c.of(c.key));
   for (int y = 0; y < image->h; y++) {
     Uint8 const* from = row_of(image, y);
     T* to = (T*)row_of(copy, y);
     for (int x = 0; x < image->w; x++)
-      if (!visit(to[x], to[x] == shown && c.hides(value_at<B>(from + x * B))))
-        return;
+      visit(to[x], to[x] == shown && c.hides(value_at<B>(from + x * B)));
   }
 }
 
@@ -199,36 +229,40 @@ template <int B, typename T>
 static bool rekey(SDL_Surface* image, SDL_Surface* copy, Conversion const& c)
 {
   bool hidden = false;
-  each_pixel<B, T>(image, copy, c, [&](T, bool hides) { return !(hidden = hides); });
-  if (!hidden)
-    return true;
   static Taken taken;
   memset(taken.bits, 0, sizeof taken.bits);
   each_pixel<B, T>(image, copy, c, [&](T value, bool hides) {
+    hidden = hidden || hides;
     if (!hides)
       taken.mark(value);
-    return true;
   });
+  if (!hidden)
+    return true;
   Uint32 key;
   if (!free_key(taken, copy->format, &key))
     return false;
   each_pixel<B, T>(image, copy, c, [&](T& value, bool hides) {
     if (hides)
       value = T(key);
-    return true;
   });
   SDL_SetColorKey(copy, SDL_SRCCOLORKEY | SDL_RLEACCEL, key);
   return true;
+}
+
+template <int B, typename T>
+static bool fill_from(SDL_Surface* image, SDL_Surface* copy, Conversion const& c)
+{
+  return !convert<B, T>(image, copy, c) || rekey<B, T>(image, copy, c);
 }
 
 template <typename T>
 static bool fill(SDL_Surface* image, SDL_Surface* copy, Conversion const& c)
 {
   switch (image->format->BytesPerPixel) {
-  case 1: convert<1, T>(image, copy, c); return rekey<1, T>(image, copy, c);
-  case 2: convert<2, T>(image, copy, c); return rekey<2, T>(image, copy, c);
-  case 3: convert<3, T>(image, copy, c); return rekey<3, T>(image, copy, c);
-  case 4: convert<4, T>(image, copy, c); return rekey<4, T>(image, copy, c);
+  case 1: return fill_from<1, T>(image, copy, c);
+  case 2: return fill_from<2, T>(image, copy, c);
+  case 3: return fill_from<3, T>(image, copy, c);
+  case 4: return fill_from<4, T>(image, copy, c);
   default: return false;
   }
 }
