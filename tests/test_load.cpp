@@ -104,6 +104,28 @@ TEST_F(Load, ACellStillDrawsWhenEveryOtherHolderOfItsPictureIsUnloaded)
   juego.unload();
 }
 
+// A load that builds no mirrored copy leaves the member as it was: a load
+// does not release what the sprite held before, nor forget it.
+TEST_F(Load, ASpriteLoadThatBuildsNoMirroredCopyLeavesItUntouched)
+{
+  const struct {
+    char const* path;
+    int mirror;
+  } loads[] = {{"Data/missing.png", 1}, {"Data/missing.png", 0}, {"Data/casilla.png", 0}, {"Data/casilla.png", 2}};
+  SDL_Surface* before = SDL_CreateRGBSurface(SDL_SWSURFACE, 2, 2, 16, 0xF800, 0x07E0, 0x001F, 0);
+  for (auto const& load : loads) {
+    Sprite sprite;
+    sprite.volteada = before;
+    StdoutCapture capture;
+    sprite.load(load.path, load.mirror);
+    capture.finish();
+    EXPECT_EQ(sprite.volteada, before) << load.path << " with mirror flag " << load.mirror;
+    sprite.volteada = 0;
+    sprite.unload();
+  }
+  SDL_FreeSurface(before);
+}
+
 // ---------------------------------------------------------------------------
 // Broken files: what a game start prints is what its designed loads print.
 
