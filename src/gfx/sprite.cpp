@@ -172,9 +172,11 @@ static Uint32 value_at(Uint8 const* p)
   }
 }
 
+// Counted in size_t: no picture is refused for its size, so a row's offset
+// may pass what an int holds.
 static Uint8* row_of(SDL_Surface* surface, int y)
 {
-  return (Uint8*)surface->pixels + y * surface->pitch;
+  return (Uint8*)surface->pixels + size_t(y) * surface->pitch;
 }
 
 // One row; whether any pixel came out as the key comes out, as only such a
