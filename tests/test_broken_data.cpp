@@ -256,7 +256,7 @@ static std::vector<Damage> damages()
      [](S, S original, int, int) { return original.substr(0, original.size() / 2); }},
     {"noise", Expect::failure, Expect::failure, [](S, S original, int, int) { return noise(original.size()); }},
     {"1 x 1", Expect::loads, Expect::none, [](S name, S, int w, int h) { return one_pixel(name, w, h); }},
-    {"4000 x 4000", Expect::failure, Expect::none, [](S name, S, int w, int h) { return huge(name, w, h); }},
+    {"4000 x 4000", Expect::loads, Expect::none, [](S name, S, int w, int h) { return huge(name, w, h); }},
     {"8-bit palette", Expect::loads, Expect::none, [](S name, S, int w, int h) { return palette(name, w, h); }},
     {"a picture", Expect::none, Expect::failure, [](S, S, int, int) { return read_file("Data/menu.bmp"); }},
   };

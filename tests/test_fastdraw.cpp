@@ -299,4 +299,39 @@ TEST_F(FastDraw, APalettePictureDrawsAsItsImage)
   unlink(path.c_str());
 }
 
+// A 5-5-5 picture keeps a padding bit in every pixel. SDL's key test reads
+// every bit but the alpha mask: magenta with the bit set is drawn, without it hidden.
+TEST_F(FastDraw, A15BitPictureKeysOnItsPaddingBitAsSDLDoes)
+{
+  const int w = 20, h = 10, row = (w * 2 + 3) / 4 * 4;
+  const Uint16 MAGENTA555 = 0x7C1F, PADDING = 0x8000;
+  std::string bmp = "BM";
+  auto put = [&bmp](Uint32 v, int bytes) {
+    for (int i = 0; i < bytes; i++)
+      bmp += char(v >> (8 * i));
+  };
+  put(14 + 40 + row * h, 4), put(0, 4), put(14 + 40, 4);
+  put(40, 4), put(w, 4), put(h, 4), put(1, 2), put(16, 2), put(0, 4), put(row * h, 4);
+  put(2835, 4), put(2835, 4), put(0, 4), put(0, 4);
+  for (int y = h - 1; y >= 0; y--) {   // bottom row first
+    for (int x = 0; x < w; x++) {
+      Uint16 colour = Uint16((x * 3 & 31) << 10 | (y * 5 & 31) << 5 | ((x ^ y) & 31));
+      Uint16 pixels[] = {MAGENTA555, Uint16(MAGENTA555 | PADDING), colour, Uint16(colour | PADDING)};
+      put(pixels[(x + y) % 4], 2);
+    }
+    put(0, row - w * 2);
+  }
+  std::string path = temp_path("padding.bmp");
+  write_file(path, bmp);
+
+  Sprite sprite;
+  sprite.load(path.c_str(), 1);
+  ASSERT_TRUE(sprite.imagen);
+  ASSERT_EQ(sprite.imagen->format->Rmask, 0x7C00u);
+  ASSERT_TRUE(sprite.rapida);
+  expect_same_draws(sprite, "15-bit");
+  sprite.unload();
+  unlink(path.c_str());
+}
+
 }  // namespace

@@ -8,7 +8,9 @@ and never blended into: shapes over magenta have hard edges.
 """
 import math
 import os
+import struct
 import sys
+import zlib
 
 from PIL import Image, ImageDraw, ImageFont
 
@@ -464,9 +466,33 @@ PICTURES = {
 }
 
 
+PNG_SIGNATURE = b"\x89PNG\r\n\x1a\n"
+PNG_TRUECOLOUR = 2
+PNG_NO_FILTER = b"\0"
+DEFLATE_FASTEST = 1
+
+
+def png_chunk(kind, body):
+    crc = zlib.crc32(kind + body)
+    return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", crc)
+
+
+def save_png(image, path):
+    """Truecolour rows left unfiltered and deflated lightly: the same pixels
+    as any PNG of them, in the form the game decodes with the fewest steps."""
+    w, h = image.size
+    raw = image.convert("RGB").tobytes()
+    stride = 3 * w
+    rows = b"".join(PNG_NO_FILTER + raw[y * stride:(y + 1) * stride] for y in range(h))
+    header = struct.pack(">IIBBBBB", w, h, 8, PNG_TRUECOLOUR, 0, 0, 0)
+    with open(path, "wb") as out:
+        out.write(PNG_SIGNATURE + png_chunk(b"IHDR", header) +
+                  png_chunk(b"IDAT", zlib.compress(rows, DEFLATE_FASTEST)) + png_chunk(b"IEND", b""))
+
+
 def save(image, path):
     if path.endswith(".png"):
-        image.save(path, "PNG", optimize=True)
+        save_png(image, path)
     else:
         image.save(path, "BMP")
 

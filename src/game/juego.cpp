@@ -1,5 +1,6 @@
 #include "game/juego.h"
 #include <cstdio>
+#include "gfx/batch.h"
 #include "platform/console.h"
 
 static const int BOTON_IZQUIERDA = 2, BOTON_ABAJO = 4, BOTON_DERECHA = 6, BOTON_START = 8, BOTON_GIRO = 13;
@@ -23,8 +24,10 @@ static const int PREVIEW_X = -2, PREVIEW1_Y = 0, PREVIEW2_Y = 3;
 static const int PIERDE_X = 60, PIERDE_Y = 105;
 static const Uint32 PIERDE_MS = 4000;
 
+// The 600 cells load the same two pictures: one batch decodes each file once.
 void Juego::load()
 {
+  open_batch();
   casilla.load("Data/casilla.png", 0);
   casilla1.load("Data/casilla1.png", 0);
   full1.load("Data/full1.png", 0);
@@ -39,6 +42,7 @@ void Juego::load()
   color = SDL_Color{0, 0, 0, 0};
   for (Cuadrado& cuadrado : cuadrados)
     cuadrado.load();
+  close_batch();
   for (auto& columna : red)
     for (int& celda : columna)
       celda = VACIA;

@@ -1,11 +1,11 @@
 #include "gfx/anim.h"
+#include "gfx/batch.h"
 #include "gfx/sprite.h"
 #include <cstdio>
 
 void Anim::load(char const* path, int frames, int limit)
 {
-  imagen = load_keyed(path);
-  rapida = screen_copy(imagen);
+  load_picture(path, &imagen, &rapida);
   if (!imagen)
     return;
   contador = 0;

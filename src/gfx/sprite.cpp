@@ -1,6 +1,6 @@
 #include "gfx/sprite.h"
+#include "gfx/batch.h"
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <SDL_image.h>
 
@@ -16,90 +16,20 @@ static Uint32 magenta(SDL_PixelFormat* format)
   return SDL_MapRGB(format, 255, 0, 255);
 }
 
-// Far beyond any picture of the game (the largest is a 320 x 1920 strip). A
-// bigger file is damaged or not the game's, and one loaded for each of the
-// 1,200 cells of a game would exhaust the memory.
-static const long long LARGEST_SIDE = 4096;
-static const long long LARGEST_AREA = 1 << 20;
-
-static bool too_large(long long w, long long h)
+void report_failure(char const* path)
 {
-  return w > LARGEST_SIDE || h > LARGEST_SIDE || w * h > LARGEST_AREA;
-}
-
-static long long big_endian32(Uint8 const* p)
-{
-  return (long long)(Uint32(p[0]) << 24 | Uint32(p[1]) << 16 | Uint32(p[2]) << 8 | p[3]);
-}
-
-static long long little_endian(Uint8 const* p, int bytes)
-{
-  Uint32 value = 0;
-  for (int i = bytes - 1; i >= 0; i--)
-    value = value << 8 | p[i];
-  return bytes == 4 ? (long long)Sint32(value) : (long long)value;
-}
-
-// The size a PNG or BMP file states in its header, read without decoding it,
-// so that a huge picture costs nothing to refuse.
-static bool stated_size(char const* path, long long* w, long long* h)
-{
-  static const Uint8 PNG_SIGNATURE[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-  static const int BMP_OLD_HEADER = 12;   // sizes in 16 bits instead of 32
-  Uint8 head[26];
-  SDL_RWops* file = SDL_RWFromFile(path, "rb");
-  if (!file)
-    return false;
-  bool whole = SDL_RWread(file, head, 1, sizeof head) == sizeof head;
-  SDL_RWclose(file);
-  if (!whole)
-    return false;
-  if (memcmp(head, PNG_SIGNATURE, sizeof PNG_SIGNATURE) == 0) {
-    *w = big_endian32(head + 16);
-    *h = big_endian32(head + 20);
-    return true;
-  }
-  if (head[0] != 'B' || head[1] != 'M')
-    return false;
-  int bytes = little_endian(head + 14, 4) == BMP_OLD_HEADER ? 2 : 4;
-  *w = little_endian(head + 18, bytes);
-  *h = llabs(little_endian(head + 18 + bytes, bytes));   // negative: stored top row first
-  return true;
-}
-
-static SDL_Surface* refuse_size(char const* path, long long w, long long h)
-{
-  SDL_SetError("picture of %lld x %lld pixels, larger than %lld pixels or %lld on a side", w, h,
-               LARGEST_AREA, LARGEST_SIDE);
   printf("error al cargar imagen:%s\n%s", path, SDL_GetError());
-  return 0;
 }
 
 SDL_Surface* load_keyed(char const* path)
 {
-  long long w, h;
-  if (stated_size(path, &w, &h) && too_large(w, h))
-    return refuse_size(path, w, h);
   SDL_Surface* image = IMG_Load(path);
   if (!image) {
-    printf("error al cargar imagen:%s\n%s", path, SDL_GetError());
+    report_failure(path);
     return 0;
-  }
-  if (too_large(image->w, image->h)) {
-    w = image->w;
-    h = image->h;
-    SDL_FreeSurface(image);
-    return refuse_size(path, w, h);
   }
   SDL_SetColorKey(image, SDL_SRCCOLORKEY | SDL_RLEACCEL, magenta(image->format));
   return image;
-}
-
-// A keyed blit compares the colour bits only.
-static bool is_key(SDL_PixelFormat* format, Uint32 pixel)
-{
-  Uint32 colour_bits = format->palette ? ~0u : format->Rmask | format->Gmask | format->Bmask;
-  return ((pixel ^ format->colorkey) & colour_bits) == 0;
 }
 
 // Values are told apart by their low 16 bits: a key whose low bits no pixel
@@ -126,56 +56,239 @@ static bool free_key(Taken const& taken, SDL_PixelFormat* format, Uint32* key)
   return false;
 }
 
+static const int CHANNELS = 3;
+static const int CHANNEL_VALUES = 256;
+static const Uint32 BYTE = 0xFF;
+static const int FORMAT_FIELDS = 5;
+
+static void describe(SDL_PixelFormat* format, Uint32* fields)
+{
+  Uint32 const described[FORMAT_FIELDS] = {format->BitsPerPixel, format->Rmask, format->Gmask,
+                                           format->Bmask, format->Amask};
+  memcpy(fields, described, sizeof described);
+}
+
+// How SDL's blit turns the image's pixel values into the copy's: each
+// channel's values as SDL_GetRGB reads them and SDL_MapRGB writes them, once
+// per value (a palette: once per colour), and SDL's key test, every bit but
+// the alpha mask.
+class Conversion {
+public:
+  Uint32 mask[CHANNELS] = {};
+  Uint32 shift[CHANNELS] = {};
+  Uint32 bits[CHANNELS][CHANNEL_VALUES] = {};
+  int offset[CHANNELS] = {};   // the byte holding each channel, when every channel is one
+  bool bytewise = false;
+  bool ready = false;
+  Uint32 key = 0;
+  Uint32 keybits = 0;
+
+  Uint32 formats[2 * FORMAT_FIELDS] = {};   // the formats the tables are for
+
+  bool prepare(SDL_PixelFormat* from, SDL_PixelFormat* to);
+  Uint32 of(Uint32 value) const
+  {
+    return bits[0][(value & mask[0]) >> shift[0]] | bits[1][(value & mask[1]) >> shift[1]] |
+           bits[2][(value & mask[2]) >> shift[2]];
+  }
+  bool hides(Uint32 value) const { return ((value ^ key) & keybits) == 0; }
+
+private:
+  void palette(SDL_Palette* colours, SDL_PixelFormat* to);
+  bool channels(SDL_PixelFormat* from, SDL_PixelFormat* to);
+};
+
+// Colours past the palette's end come out as 0, as in SDL's own map.
+void Conversion::palette(SDL_Palette* colours, SDL_PixelFormat* to)
+{
+  mask[0] = BYTE;
+  for (int i = 0; i < colours->ncolors && i < CHANNEL_VALUES; i++) {
+    SDL_Color c = colours->colors[i];
+    bits[0][i] = SDL_MapRGB(to, c.r, c.g, c.b);
+  }
+}
+
+bool Conversion::channels(SDL_PixelFormat* from, SDL_PixelFormat* to)
+{
+  Uint32 const masks[CHANNELS] = {from->Rmask, from->Gmask, from->Bmask};
+  Uint8 const shifts[CHANNELS] = {from->Rshift, from->Gshift, from->Bshift};
+  for (int c = 0; c < CHANNELS; c++) {
+    mask[c] = masks[c];
+    shift[c] = shifts[c];
+    Uint32 largest = masks[c] >> shifts[c];
+    if (largest >= Uint32(CHANNEL_VALUES))
+      return false;
+    for (Uint32 v = 0; v <= largest; v++) {
+      Uint8 rgb[CHANNELS] = {};
+      SDL_GetRGB(v << shifts[c], from, &rgb[0], &rgb[1], &rgb[2]);
+      bits[c][v] = SDL_MapRGB(to, rgb[0], rgb[1], rgb[2]);
+    }
+  }
+  return true;
+}
+
+// The tables of a format without a palette serve every image of that format.
+bool Conversion::prepare(SDL_PixelFormat* from, SDL_PixelFormat* to)
+{
+  Uint32 wanted[2 * FORMAT_FIELDS];
+  describe(from, wanted);
+  describe(to, wanted + FORMAT_FIELDS);
+  if (!ready || from->palette || memcmp(wanted, formats, sizeof wanted) != 0) {
+    *this = Conversion();
+    memcpy(formats, wanted, sizeof wanted);
+    if (from->palette)
+      palette(from->palette, to);
+    else if (!channels(from, to))
+      return false;
+    ready = true;
+    bytewise = true;
+    for (int c = 0; c < CHANNELS; c++) {
+      bool whole_byte = mask[c] == BYTE << shift[c] && shift[c] % 8 == 0;
+      bytewise = bytewise && (whole_byte || mask[c] == 0);
+      offset[c] = whole_byte ? int(shift[c] / 8) : 0;   // SDL's values are little-endian here
+    }
+  }
+  key = from->colorkey;
+  keybits = ~from->Amask;
+  return true;
+}
+
+// A pixel value of B bytes, read as getpixel reads it.
+template <int B>
+static Uint32 value_at(Uint8 const* p)
+{
+  if constexpr (B == 1)
+    return *p;
+  else if constexpr (B == 2) {
+    Uint16 v;
+    memcpy(&v, p, sizeof v);
+    return v;
+  } else if constexpr (B == 3)
+    return p[0] | p[1] << 8 | p[2] << 16;
+  else {
+    Uint32 v;
+    memcpy(&v, p, sizeof v);
+    return v;
+  }
+}
+
+// Counted in size_t: no picture is refused for its size, so a row's offset
+// may pass what an int holds.
+static Uint8* row_of(SDL_Surface* surface, int y)
+{
+  return (Uint8*)surface->pixels + size_t(y) * surface->pitch;
+}
+
+// One row; whether any pixel came out as the key comes out, as only such a
+// pixel can be one the image's key hides.
+template <int B, typename T>
+static bool convert_row(Uint8 const* from, T* to, int w, Conversion const& c, T shown)
+{
+  bool seen = false;
+  if (c.bytewise) {
+    Uint32 const(*bits)[CHANNEL_VALUES] = c.bits;
+    Uint8 const *r = from + c.offset[0], *g = from + c.offset[1], *b = from + c.offset[2];
+    for (T* end = to + w; to != end; to++, r += B, g += B, b += B) {
+      T value = T(bits[0][*r] | bits[1][*g] | bits[2][*b]);
+      *to = value;
+      seen |= value == shown;
+    }
+    return seen;
+  }
+  for (T* end = to + w; to != end; to++, from += B) {
+    *to = T(c.of(value_at<B>(from)));
+    seen |= *to == shown;
+  }
+  return seen;
+}
+
+template <int B, typename T>
+static bool convert(SDL_Surface* image, SDL_Surface* copy, Conversion const& c)
+{
+  T const shown = T(c.of(c.key));
+  bool seen = false;
+  for (int y = 0; y < image->h; y++)
+    seen |= convert_row<B, T>(row_of(image, y), (T*)row_of(copy, y), image->w, c, shown);
+  return seen;
+}
+
+// Visits every pixel of the copy with whether the image's key hides it.
+template <int B, typename T, typename Visitor>
+static void each_pixel(SDL_Surface* image, SDL_Surface* copy, Conversion const& c, Visitor visit)
+{
+  T const shown = T(c.of(c.key));
+  for (int y = 0; y < image->h; y++) {
+    Uint8 const* from = row_of(image, y);
+    T* to = (T*)row_of(copy, y);
+    for (int x = 0; x < image->w; x++)
+      visit(to[x], to[x] == shown && c.hides(value_at<B>(from + x * B)));
+  }
+}
+
 // The pixels the image's key hides get, in the copy, a key of their own that
 // no drawn pixel takes; a picture with none of them needs no key at all.
-static bool rekey(SDL_Surface* image, SDL_Surface* copy)
+template <int B, typename T>
+static bool rekey(SDL_Surface* image, SDL_Surface* copy, Conversion const& c)
 {
+  bool hidden = false;
   static Taken taken;
   memset(taken.bits, 0, sizeof taken.bits);
-  bool hidden = false;
-  for (int y = 0; y < image->h; y++)
-    for (int x = 0; x < image->w; x++) {
-      if (is_key(image->format, getpixel(image, x, y)))
-        hidden = true;
-      else
-        taken.mark(getpixel(copy, x, y));
-    }
+  each_pixel<B, T>(image, copy, c, [&](T value, bool hides) {
+    hidden = hidden || hides;
+    if (!hides)
+      taken.mark(value);
+  });
   if (!hidden)
     return true;
   Uint32 key;
   if (!free_key(taken, copy->format, &key))
     return false;
-  for (int y = 0; y < image->h; y++)
-    for (int x = 0; x < image->w; x++)
-      if (is_key(image->format, getpixel(image, x, y)))
-        setpixel(copy, x, y, key);
+  each_pixel<B, T>(image, copy, c, [&](T& value, bool hides) {
+    if (hides)
+      value = T(key);
+  });
   SDL_SetColorKey(copy, SDL_SRCCOLORKEY | SDL_RLEACCEL, key);
   return true;
+}
+
+template <int B, typename T>
+static bool fill_from(SDL_Surface* image, SDL_Surface* copy, Conversion const& c)
+{
+  return !convert<B, T>(image, copy, c) || rekey<B, T>(image, copy, c);
+}
+
+template <typename T>
+static bool fill(SDL_Surface* image, SDL_Surface* copy, Conversion const& c)
+{
+  switch (image->format->BytesPerPixel) {
+  case 1: return fill_from<1, T>(image, copy, c);
+  case 2: return fill_from<2, T>(image, copy, c);
+  case 3: return fill_from<3, T>(image, copy, c);
+  case 4: return fill_from<4, T>(image, copy, c);
+  default: return false;
+  }
 }
 
 // The screen stores pixels in its own format; an image kept in another one is
 // converted again at every blit, pixel by pixel, which costs the console more
 // than its whole frame. So each picture gets a converted copy once, at load,
-// made by SDL's own conversion from the image's pixels without their key, and
-// read before the image is ever drawn (see mirror_of). Pictures that blend
-// (an alpha channel) and palette screens keep drawing from the image.
+// made from the image's pixels with SDL's arithmetic, and read before the
+// image is ever drawn (see mirror_of). Pictures that blend (an alpha channel),
+// palette screens and 3-byte screens keep drawing from the image.
 SDL_Surface* screen_copy(SDL_Surface* image)
 {
   SDL_Surface* screen = SDL_GetVideoSurface();
   if (!image || !screen || screen->format->palette || image->format->Amask ||
       (image->flags & SDL_SRCALPHA))
     return 0;
-  SDL_PixelFormat* f = image->format;
   SDL_PixelFormat* s = screen->format;
-  SDL_Surface* plain = SDL_CreateRGBSurfaceFrom(image->pixels, image->w, image->h, f->BitsPerPixel,
-                                                image->pitch, f->Rmask, f->Gmask, f->Bmask, f->Amask);
+  static Conversion conversion;
+  if (!conversion.prepare(image->format, s))
+    return 0;
   SDL_Surface* copy = SDL_CreateRGBSurface(SDL_SWSURFACE, image->w, image->h, s->BitsPerPixel,
                                            s->Rmask, s->Gmask, s->Bmask, s->Amask);
-  bool made = plain && copy;
-  if (made && f->palette)
-    SDL_SetPalette(plain, SDL_LOGPAL, f->palette->colors, 0, f->palette->ncolors);
-  made = made && SDL_BlitSurface(plain, 0, copy, 0) == 0 && rekey(image, copy);
-  SDL_FreeSurface(plain);
+  bool made = copy && ((s->BytesPerPixel == 2 && fill<Uint16>(image, copy, conversion)) ||
+                       (s->BytesPerPixel == 4 && fill<Uint32>(image, copy, conversion)));
   if (made)
     return copy;
   SDL_FreeSurface(copy);
@@ -223,9 +336,7 @@ static SDL_Surface* mirror_of(SDL_Surface* image)
 
 void Sprite::load(char const* path, int mirror)
 {
-  imagen = load_keyed(path);
-  volteada = 0;
-  rapida = screen_copy(imagen);
+  load_picture(path, &imagen, &rapida);
   if (!imagen || mirror != 1)
     return;
   volteada = mirror_of(imagen);

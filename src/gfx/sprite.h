@@ -21,6 +21,7 @@ void setpixel(SDL_Surface* surface, int x, int y, unsigned int pixel);
 Uint32 getpixel(SDL_Surface* surface, int x, int y);
 
 // The shared helpers of the toolkit's loaders.
+void report_failure(char const* path);
 SDL_Surface* load_keyed(char const* path);
 SDL_Surface* screen_copy(SDL_Surface* image);
 SDL_Surface* drawn_from(SDL_Surface* image, SDL_Surface* copy, SDL_Surface* target);
