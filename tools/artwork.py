@@ -273,7 +273,7 @@ def fondoa():
     strip = Image.new("RGB", (SCREEN_W, SCREEN_H * BACKGROUND_FRAMES))
     for frame in range(BACKGROUND_FRAMES):
         strip.paste(background_frame(frame), (0, frame * SCREEN_H))
-    return strip
+    return screen_depth(strip)
 
 
 def pantalla():
@@ -468,8 +468,10 @@ PICTURES = {
 
 PNG_SIGNATURE = b"\x89PNG\r\n\x1a\n"
 PNG_TRUECOLOUR = 2
+PNG_PALETTE = 3
 PNG_NO_FILTER = b"\0"
-DEFLATE_FASTEST = 1
+DEFLATE_SMALLEST = 9
+PALETTE_SIZE = 256
 
 
 def png_chunk(kind, body):
@@ -477,21 +479,68 @@ def png_chunk(kind, body):
     return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", crc)
 
 
+def screen_depth(image):
+    """The picture as the 16-bit screen shows it: each colour takes the most
+    common colour of those the screen cannot tell from it (5 bits of red and
+    blue, 6 of green), so that every pixel drawn stays the same while the
+    file needs far fewer colours."""
+    def shown(colour):
+        r, g, b = colour
+        return r >> 3, g >> 2, b >> 3
+    standing = {}
+    for count, colour in sorted(image.getcolors(1 << 24), key=lambda c: (-c[0], c[1])):
+        standing.setdefault(shown(colour), colour)
+    table = {colour: standing[shown(colour)] for _, colour in image.getcolors(1 << 24)}
+    reduced = Image.new("RGB", image.size)
+    reduced.putdata([table[colour] for colour in image.getdata()])
+    return reduced
+
+
+def palette_of(image):
+    """The picture's colours, magenta among them so that the transparent
+    colour is found exactly, or None when they do not fit a palette."""
+    colours = image.getcolors(PALETTE_SIZE)
+    if colours is None:
+        return None
+    palette = sorted(colour for _, colour in colours)
+    if MAGENTA not in palette:
+        palette.append(MAGENTA)
+    if len(palette) > PALETTE_SIZE:
+        return None
+    # A full palette spares the decoder its check of every index against it;
+    # the spare entries repeat the first colour, so only one is the key.
+    return palette + palette[:1] * (PALETTE_SIZE - len(palette))
+
+
+def png_rows(raw, stride, h):
+    return b"".join(PNG_NO_FILTER + raw[y * stride:(y + 1) * stride] for y in range(h))
+
+
 def save_png(image, path):
-    """Truecolour rows left unfiltered and deflated lightly: the same pixels
-    as any PNG of them, in the form the game decodes with the fewest steps."""
+    """Rows left unfiltered, as a palette wherever the colours fit one: a
+    third of the bytes to inflate and check, and one lookup a pixel to
+    convert. The same pixels as any PNG of them."""
+    image = image.convert("RGB")
     w, h = image.size
-    raw = image.convert("RGB").tobytes()
-    stride = 3 * w
-    rows = b"".join(PNG_NO_FILTER + raw[y * stride:(y + 1) * stride] for y in range(h))
-    header = struct.pack(">IIBBBBB", w, h, 8, PNG_TRUECOLOUR, 0, 0, 0)
+    palette = palette_of(image)
+    if palette is None:
+        header = struct.pack(">IIBBBBB", w, h, 8, PNG_TRUECOLOUR, 0, 0, 0)
+        chunks = [(b"IHDR", header), (b"IDAT", zlib.compress(png_rows(image.tobytes(), 3 * w, h), DEFLATE_SMALLEST))]
+    else:
+        index = {colour: i for i, colour in enumerate(palette)}
+        indices = bytes(index[colour] for colour in image.getdata())
+        header = struct.pack(">IIBBBBB", w, h, 8, PNG_PALETTE, 0, 0, 0)
+        chunks = [(b"IHDR", header), (b"PLTE", b"".join(bytes(colour) for colour in palette)),
+                  (b"IDAT", zlib.compress(png_rows(indices, w, h), DEFLATE_SMALLEST))]
     with open(path, "wb") as out:
-        out.write(PNG_SIGNATURE + png_chunk(b"IHDR", header) +
-                  png_chunk(b"IDAT", zlib.compress(rows, DEFLATE_FASTEST)) + png_chunk(b"IEND", b""))
+        out.write(PNG_SIGNATURE + b"".join(png_chunk(kind, body) for kind, body in chunks) +
+                  png_chunk(b"IEND", b""))
 
 
 def save(image, path):
-    if path.endswith(".png"):
+    if image.mode == "RGBA":
+        image.save(path, "PNG", optimize=True)   # the package's icon keeps its transparency
+    elif path.endswith(".png"):
         save_png(image, path)
     else:
         image.save(path, "BMP")

@@ -78,6 +78,7 @@ public:
   Uint32 shift[CHANNELS] = {};
   Uint32 bits[CHANNELS][CHANNEL_VALUES] = {};
   int offset[CHANNELS] = {};   // the byte holding each channel, when every channel is one
+  Uint32 single[CHANNEL_VALUES] = {};   // every value of a one-byte format, converted whole
   bool bytewise = false;
   bool ready = false;
   Uint32 key = 0;
@@ -147,6 +148,9 @@ bool Conversion::prepare(SDL_PixelFormat* from, SDL_PixelFormat* to)
       bytewise = bytewise && (whole_byte || mask[c] == 0);
       offset[c] = whole_byte ? int(shift[c] / 8) : 0;   // SDL's values are little-endian here
     }
+    if (from->BytesPerPixel == 1)
+      for (Uint32 v = 0; v < Uint32(CHANNEL_VALUES); v++)
+        single[v] = of(v);
   }
   key = from->colorkey;
   keybits = ~from->Amask;
@@ -257,11 +261,55 @@ static bool fill_from(SDL_Surface* image, SDL_Surface* copy, Conversion const& c
   return !convert<B, T>(image, copy, c) || rekey<B, T>(image, copy, c);
 }
 
+// A one-byte picture (a palette) goes through one table, and the values its
+// pixels use tell, with no second look at them, whether its key hides any and
+// which values the drawn ones take. The hidden pixels already hold the key
+// unless the key had to move off the colour they convert to.
+template <typename T>
+static bool fill_indexed(SDL_Surface* image, SDL_Surface* copy, Conversion const& c)
+{
+  bool used[CHANNEL_VALUES] = {};
+  for (int y = 0; y < image->h; y++) {
+    Uint8 const* from = row_of(image, y);
+    T* to = (T*)row_of(copy, y);
+    for (int x = 0; x < image->w; x++) {
+      used[from[x]] = true;
+      to[x] = T(c.single[from[x]]);
+    }
+  }
+  static Taken taken;
+  memset(taken.bits, 0, sizeof taken.bits);
+  bool hidden = false;
+  for (Uint32 v = 0; v < Uint32(CHANNEL_VALUES); v++) {
+    if (used[v] && c.hides(v))
+      hidden = true;
+    else if (used[v])
+      taken.mark(c.single[v]);
+  }
+  if (!hidden)
+    return true;
+  Uint32 key;
+  if (!free_key(taken, copy->format, &key))
+    return false;
+  bool moved = false;
+  for (Uint32 v = 0; v < Uint32(CHANNEL_VALUES); v++)
+    moved = moved || (used[v] && c.hides(v) && T(c.single[v]) != T(key));
+  for (int y = 0; moved && y < image->h; y++) {
+    Uint8 const* from = row_of(image, y);
+    T* to = (T*)row_of(copy, y);
+    for (int x = 0; x < image->w; x++)
+      if (c.hides(from[x]))
+        to[x] = T(key);
+  }
+  SDL_SetColorKey(copy, SDL_SRCCOLORKEY | SDL_RLEACCEL, key);
+  return true;
+}
+
 template <typename T>
 static bool fill(SDL_Surface* image, SDL_Surface* copy, Conversion const& c)
 {
   switch (image->format->BytesPerPixel) {
-  case 1: return fill_from<1, T>(image, copy, c);
+  case 1: return fill_indexed<T>(image, copy, c);
   case 2: return fill_from<2, T>(image, copy, c);
   case 3: return fill_from<3, T>(image, copy, c);
   case 4: return fill_from<4, T>(image, copy, c);
