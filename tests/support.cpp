@@ -99,6 +99,10 @@ std::string StdoutCapture::finish()
   return text;
 }
 
+// A korvel that stops polling would otherwise hold its test until ctest's own
+// time-out, saying nothing; far beyond any run of the suite, even emulated.
+static const unsigned RUN_SECONDS_MAX = 300;
+
 Run run_korvel(std::vector<std::string> const& env, std::string const& workdir)
 {
   std::string out = temp_path("run.out"), err = temp_path("run.err");
@@ -110,6 +114,7 @@ Run run_korvel(std::vector<std::string> const& env, std::string const& workdir)
       putenv(strdup(setting.c_str()));
     freopen(out.c_str(), "w", stdout);
     freopen(err.c_str(), "w", stderr);
+    alarm(RUN_SECONDS_MAX);   // kept across exec: the default action ends the run
     exec_korvel();
   }
   int status = 0;

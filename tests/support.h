@@ -22,7 +22,8 @@ private:
   std::string path;
 };
 
-// The real korvel binary, run in the source folder with extra environment.
+// The real korvel binary, run in the source folder with extra environment; a
+// run that goes on for minutes is ended by a signal (status -1).
 struct Run {
   int status;          // exit status, or -1 when killed by a signal
   std::string out;     // standard output
