@@ -22,15 +22,16 @@ arm_arch() {
 PORT_PACKAGES="mmdebstrap qemu-user-static"
 
 # A minimal Debian 12 system of $ARCH with only libc, SDL2 and what they pull
-# in, as a handheld's firmware has: made once under build-port/, its folder
-# printed.
+# in, as a handheld's firmware has, with /lib merged into /usr/lib as Debian 12
+# has it: made once under build-port/, its folder printed.
 port_root() {
   root="$PWD/build-port/root-$ARCH"
-  if [ ! -e "$root/.made" ]; then
+  how="--variant=extract --architectures=$ARCH --include=libsdl2-2.0-0
+    --hook-dir=/usr/share/mmdebstrap/hooks/merged-usr bookworm"
+  if [ "$(cat "$root/.made" 2>/dev/null)" != "$how" ]; then
     rm -rf "$root"
-    mmdebstrap --quiet --variant=extract --architectures="$ARCH" --include=libsdl2-2.0-0 \
-      bookworm "$root" >&2
-    touch "$root/.made"
+    mmdebstrap --quiet $how "$root" >&2
+    echo "$how" >"$root/.made"
   fi
   echo "$root"
 }
