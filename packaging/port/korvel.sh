@@ -22,7 +22,7 @@ refuse() {
 find_library() {
   {
     printf '%s\n' "$LD_LIBRARY_PATH" | tr : '\n'
-    ldconfig -p 2>/dev/null | sed -n "s|^[[:space:]]*$1 ($LOADER_TAG) => \(.*\)/[^/]*\$|\1|p"
+    ldconfig -p 2>/dev/null | sed -n "s|^[[:space:]]*$1 ($LOADER_TAG[,)].* => \(.*\)/[^/]*\$|\1|p"
     printf '%s\n' "/lib/$TRIPLET" "/usr/lib/$TRIPLET" /lib /usr/lib /usr/local/lib
   } | while IFS= read -r folder; do
     if [ -n "$folder" ] && [ -e "$folder/$1" ]; then
@@ -43,13 +43,19 @@ older_than() {
 
 PATH="$PATH:/sbin:/usr/sbin"
 libc=$(find_library libc.so.6)
-[ -n "$libc" ] || refuse "this device has no glibc for $TRIPLET; korvel needs glibc $GLIBC_NEEDED or later"
+if [ -z "$libc" ]; then
+  refuse "this device has no glibc for $TRIPLET; korvel needs glibc $GLIBC_NEEDED or later"
+fi
 found=$(glibc_version "$libc")
-[ -n "$found" ] || refuse "cannot read the glibc version of $libc; korvel needs glibc $GLIBC_NEEDED or later"
-! older_than "$found" "$GLIBC_NEEDED" ||
+if [ -z "$found" ]; then
+  refuse "cannot read the glibc version of $libc; korvel needs glibc $GLIBC_NEEDED or later"
+fi
+if older_than "$found" "$GLIBC_NEEDED"; then
   refuse "this device has glibc $found; korvel needs glibc $GLIBC_NEEDED or later"
-[ -n "$(find_library libSDL2-2.0.so.0)" ] ||
+fi
+if [ -z "$(find_library libSDL2-2.0.so.0)" ]; then
   refuse "this device has no SDL2 (libSDL2-2.0.so.0 for $TRIPLET); korvel needs it"
+fi
 
 export LD_LIBRARY_PATH="$here/lib${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}"
 # The device's controller as the pad, the screen filled with sharp pixels; a
