@@ -103,6 +103,12 @@ std::string StdoutCapture::finish()
 // time-out, saying nothing; far beyond any run of the suite, even emulated.
 static const unsigned RUN_SECONDS_MAX = 300;
 
+void set_variable(std::string const& setting)
+{
+  size_t equals = setting.find('=');
+  setenv(setting.substr(0, equals).c_str(), setting.substr(equals + 1).c_str(), 1);
+}
+
 Run run_korvel(std::vector<std::string> const& env, std::string const& workdir)
 {
   std::string out = temp_path("run.out"), err = temp_path("run.err");

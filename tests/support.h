@@ -45,6 +45,9 @@ private:
   bool was_set;
 };
 
+// Sets a variable from its "NAME=value" form, keeping nothing of the text.
+void set_variable(std::string const& setting);
+
 std::string read_file(std::string const& path);
 void write_file(std::string const& path, std::string const& text);
 std::string temp_path(std::string const& name);

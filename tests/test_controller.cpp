@@ -89,7 +89,7 @@ protected:
   void start(int controllers, std::vector<std::string> const& settings = {})
   {
     for (std::string const& setting : settings)
-      putenv(strdup(setting.c_str()));
+      set_variable(setting);
     console::configure();
     ASSERT_EQ(sdl2.Init(SDL2_INIT_JOYSTICK | SDL2_INIT_GAMECONTROLLER), 0);
     started = true;

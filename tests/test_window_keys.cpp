@@ -1,5 +1,6 @@
 // The window keys: full screen on and off, the window's scale, screenshots
 // as PNG files, none of which reaches the pad or changes a frame of play.
+#include <fnmatch.h>
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <cstring>
@@ -8,7 +9,6 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <memory>
-#include <regex>
 #include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -117,7 +117,7 @@ protected:
   void start(std::vector<std::string> const& settings = {})
   {
     for (std::string const& setting : settings)
-      putenv(strdup(setting.c_str()));
+      set_variable(setting);
     setenv("KORVEL_PAD_RECORD", recording.c_str(), 1);
     console::configure();
     screen = open_screen();
@@ -285,7 +285,21 @@ void paint(SDL_Surface* screen)
     }
 }
 
-const std::regex SHOT_NAME("korvel-20[0-9]{6}-[0-9]{6}-[0-9]{3}(_[0-9]{2})?\\.png");
+static std::string digits(int count)
+{
+  std::string pattern;
+  for (int i = 0; i < count; i++)
+    pattern += "[0-9]";
+  return pattern;
+}
+
+// korvel-YYYYMMDD-HHMMSS-mmm.png, or with _NN before the dot after a clash.
+static bool shot_name(std::string const& name)
+{
+  std::string stem = "korvel-20" + digits(6) + "-" + digits(6) + "-" + digits(3);
+  return fnmatch((stem + ".png").c_str(), name.c_str(), 0) == 0 ||
+         fnmatch((stem + "_" + digits(2) + ".png").c_str(), name.c_str(), 0) == 0;
+}
 
 TEST_F(WindowKeys, F12SavesThePresentedScreenAsAPngAndPlayGoesOn)
 {
@@ -312,7 +326,7 @@ TEST_F(WindowKeys, F12SavesThePresentedScreenAsAPngAndPlayGoesOn)
   EXPECT_EQ(lines, expected) << "one line per shot, in the order taken, sorting as taken";
   for (std::string const& name : shots) {
     SCOPED_TRACE(name);
-    EXPECT_TRUE(std::regex_match(name, SHOT_NAME));
+    EXPECT_TRUE(shot_name(name));
     SDL_Surface* saved = IMG_Load((folder + "/" + name).c_str());
     ASSERT_TRUE(saved) << IMG_GetError();
     ASSERT_EQ(saved->w, 320);
