@@ -12,7 +12,7 @@ arm_arch() {
       BUILD_DIR=build-arm LOADER_TAG="libc6,hard-float" ;;
     *) echo "Unknown architecture '$ARCH'; known: $ARM_ARCHES" >&2; exit 2 ;;
   esac
-  ARM_BUILD_PACKAGES="g++-$TRIPLET libsdl1.2-compat-dev:$ARCH libsdl-image1.2-dev:$ARCH
+  ARM_BUILD_PACKAGES="g++-$TRIPLET libsdl1.2-compat-dev:$ARCH libsdl-image1.2-dev:$ARCH libpng-dev:$ARCH
     libsdl-ttf2.0-dev:$ARCH"
   ARM_TEST_PACKAGES="$ARM_BUILD_PACKAGES libgtest-dev:$ARCH qemu-user-static"
 }
