@@ -103,6 +103,29 @@ std::string StdoutCapture::finish()
 // time-out, saying nothing; far beyond any run of the suite, even emulated.
 static const unsigned RUN_SECONDS_MAX = 300;
 
+// xorshift: the same bytes on every run.
+std::string noise(size_t size)
+{
+  std::string bytes(size, '\0');
+  Uint32 state = 2463534242u;
+  for (char& byte : bytes) {
+    state ^= state << 13;
+    state ^= state >> 17;
+    state ^= state << 5;
+    byte = char(state);
+  }
+  return bytes;
+}
+
+int pixels_differing(SDL_Surface* a, SDL_Surface* b)
+{
+  int differing = 0;
+  for (int y = 0; y < a->h && y < b->h; y++)
+    for (int x = 0; x < a->w && x < b->w; x++)
+      differing += rgb_at(a, x, y) != rgb_at(b, x, y);
+  return differing;
+}
+
 void set_variable(std::string const& setting)
 {
   size_t equals = setting.find('=');

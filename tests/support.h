@@ -45,6 +45,12 @@ private:
   bool was_set;
 };
 
+// Bytes that are no file format, the same on every run.
+std::string noise(size_t size);
+
+// How many pixels of the area both surfaces cover differ in colour.
+int pixels_differing(SDL_Surface* a, SDL_Surface* b);
+
 // Sets a variable from its "NAME=value" form, keeping nothing of the text.
 void set_variable(std::string const& setting);
 

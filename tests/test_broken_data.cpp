@@ -184,19 +184,6 @@ static std::string picture(std::string const& name, int w, int h, int bits,
 
 static const Uint32 MAGENTA = 0xFF00FF;
 
-static std::string noise(size_t size)
-{
-  std::string bytes(size, '\0');
-  Uint32 state = 2463534242u;
-  for (char& byte : bytes) {
-    state ^= state << 13;
-    state ^= state >> 17;
-    state ^= state << 5;
-    byte = char(state);
-  }
-  return bytes;
-}
-
 // Pictures that load but are not what the game was drawn with: a single
 // pixel, 256 colours with magenta among them, a strip with fewer rows than frames.
 static std::string one_pixel(std::string const& name, int, int)

@@ -156,19 +156,6 @@ std::string designed_loads()
   return capture.finish();
 }
 
-std::string noise(size_t size)
-{
-  std::string bytes(size, '\0');
-  Uint32 state = 2463534242u;
-  for (char& byte : bytes) {
-    state ^= state << 13;
-    state ^= state >> 17;
-    state ^= state << 5;
-    byte = char(state);
-  }
-  return bytes;
-}
-
 struct Broken {
   char const* file;
   char const* damage;

@@ -220,11 +220,7 @@ TEST_F(Console, ShotSavesTheScreenAsPresented)
   ASSERT_NE(saved, nullptr);
   ASSERT_EQ(saved->w, 320);
   ASSERT_EQ(saved->h, 240);
-  int differing = 0;
-  for (int y = 0; y < 240; y++)
-    for (int x = 0; x < 320; x++)
-      differing += rgb_at(saved, x, y) != rgb_at(screen, x, y);
-  EXPECT_EQ(differing, 0);
+  EXPECT_EQ(pixels_differing(saved, screen), 0);
   SDL_FreeSurface(saved);
 }
 
@@ -274,21 +270,9 @@ static double ms(Clock::duration d)
 }
 
 // The layer as a player has it: paced, with its fixed pauses.
-class Pacing : public ::testing::Test {
+class Pacing : public Console {
 protected:
-  SDL_Surface* screen = 0;
-  EnvSetting fast{"KORVEL_FAST", 0};
-  EnvSetting script{"KORVEL_PAD_SCRIPT", 0};
-  EnvSetting recording{"KORVEL_PAD_RECORD", 0};
-  EnvSetting tracing{"KORVEL_TRACE", 0};
-
-  void SetUp() override
-  {
-    console::configure();
-    screen = open_screen();
-    ASSERT_NE(screen, nullptr);
-  }
-  void TearDown() override { close_screen(); }
+  EnvSetting paced{"KORVEL_FAST", 0};
 };
 
 TEST_F(Pacing, PresentsComeAtMostSixtyASecond)

@@ -331,11 +331,7 @@ TEST_F(WindowKeys, F12SavesThePresentedScreenAsAPngAndPlayGoesOn)
     ASSERT_TRUE(saved) << IMG_GetError();
     ASSERT_EQ(saved->w, 320);
     ASSERT_EQ(saved->h, 240);
-    int differing = 0;
-    for (int y = 0; y < 240; y++)
-      for (int x = 0; x < 320; x++)
-        differing += rgb_at(saved, x, y) != rgb_at(screen, x, y);
-    EXPECT_EQ(differing, 0);
+    EXPECT_EQ(pixels_differing(saved, screen), 0);
     SDL_FreeSurface(saved);
   }
 }
