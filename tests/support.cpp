@@ -80,19 +80,20 @@ void write_file(std::string const& path, std::string const& text)
   std::ofstream(path, std::ios::binary) << text;
 }
 
-StdoutCapture::StdoutCapture() : path(temp_path("stdout"))
+StreamCapture::StreamCapture(FILE* stream)
+  : stream(stream), path(temp_path("capture" + std::to_string(fileno(stream))))
 {
-  fflush(stdout);
-  saved = dup(1);
+  fflush(stream);
+  saved = dup(fileno(stream));
   int file = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  dup2(file, 1);
+  dup2(file, fileno(stream));
   close(file);
 }
 
-std::string StdoutCapture::finish()
+std::string StreamCapture::finish()
 {
-  fflush(stdout);
-  dup2(saved, 1);
+  fflush(stream);
+  dup2(saved, fileno(stream));
   close(saved);
   std::string text = read_file(path);
   unlink(path.c_str());

@@ -1,5 +1,6 @@
 #pragma once
 #include <SDL.h>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -12,14 +13,26 @@ void close_screen();
 Uint32 rgb_at(SDL_Surface* surface, int x, int y);
 void fill(SDL_Surface* surface, Uint8 r, Uint8 g, Uint8 b);
 
-// What the code under test prints on standard output while `run` runs.
-class StdoutCapture {
+// What the code under test writes on a standard stream, from the capture's
+// making to its finish.
+class StreamCapture {
 public:
-  StdoutCapture();
+  explicit StreamCapture(FILE* stream);
   std::string finish();
 private:
+  FILE* stream;
   int saved;
   std::string path;
+};
+
+class StdoutCapture : public StreamCapture {
+public:
+  StdoutCapture() : StreamCapture(stdout) {}
+};
+
+class StderrCapture : public StreamCapture {
+public:
+  StderrCapture() : StreamCapture(stderr) {}
 };
 
 // The real korvel binary, run in the source folder with extra environment; a

@@ -59,32 +59,6 @@ void tap(SDLKey key, SDLMod mod = KMOD_NONE)
   push_key(SDL_KEYUP, key, mod);
 }
 
-// What the code under test writes on standard error.
-class StderrCapture {
-public:
-  StderrCapture() : path(temp_path("stderr"))
-  {
-    fflush(stderr);
-    saved = dup(2);
-    int file = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    dup2(file, 2);
-    close(file);
-  }
-  std::string finish()
-  {
-    fflush(stderr);
-    dup2(saved, 2);
-    close(saved);
-    std::string text = read_file(path);
-    unlink(path.c_str());
-    return text;
-  }
-
-private:
-  int saved;
-  std::string path;
-};
-
 std::vector<std::string> files_in(std::string const& folder)
 {
   std::vector<std::string> names;
