@@ -17,12 +17,14 @@ int main(int, char**)
   window.intro();
   window.initMenu();
 
-  // Hand the console back to its own menu; where there is none, end normally.
+  // Hand the console back to its own menu, even after a failed write, which
+  // was told as it happened; where there is no menu program, end normally.
   fflush(stdout);
+  int status = console::finish();
   console::hand_off();
   if (chdir(PLATFORM_MENU_DIR) != 0) {
     // the replacement is tried all the same
   }
   execl(PLATFORM_MENU, PLATFORM_MENU, (char*)0);
-  return 0;
+  return status;
 }

@@ -7,6 +7,7 @@
 #include <sstream>
 #include <sys/wait.h>
 #include <unistd.h>
+#include "platform/settings.h"
 #include "support.h"
 
 namespace {
@@ -79,6 +80,57 @@ TEST(HandOff, TheMenuProgramGetsTheEnvironmentKorvelWasStartedWith)
   }
   unlink(script.c_str());
   unlink(seen.c_str());
+}
+
+// The console gets its menu back after a failed write too, told as it
+// happened; where the menu program is missing, the status is the failure's.
+TEST(HandOff, AFailedWriteStillHandsOffAndEndsWithStatus2)
+{
+  std::string script = temp_path("handoff-full.pad"), seen = temp_path("handoff-full.menu");
+  write_file(script, "1 down 4\n14 up 4\n15 down 13\n60 end\n");
+  unlink(seen.c_str());
+  std::vector<std::string> environment = {
+    "SDL_VIDEODRIVER=dummy", "KORVEL_FAST=1", "KORVEL_PAD_SCRIPT=" + script, "KORVEL_TRACE=/dev/full",
+    "KORVEL_TEST_MENU_FILE=" + seen, std::string("LD_PRELOAD=") + getenv("KORVEL_MENU_STANDIN"),
+    "ASAN_OPTIONS=verify_asan_link_order=0", std::string("KORVEL_BIN=") + getenv("KORVEL_BIN"),
+  };
+  if (getenv("KORVEL_EMULATOR"))
+    environment.push_back(std::string("KORVEL_EMULATOR=") + getenv("KORVEL_EMULATOR"));
+  EXPECT_EQ(run_with_only(environment), 2);
+  EXPECT_EQ(lines_starting(read_file(seen), "path "), std::vector<std::string>{"/usr/gp2x/gp2xmenu"});
+  unlink(script.c_str());
+  unlink(seen.c_str());
+}
+
+// Each setting the layer gives the SDL library, set by the player or not, and
+// a value changed after the layer set it: the hand-off leaves each as the
+// player had it, or as whoever changed it left it.
+TEST(HandOff, EverySettingTheLayerSuppliedIsTakenBack)
+{
+  static char const* const NAMES[] = {"SDL12COMPAT_WINDOW_SCALING", "SDL12COMPAT_SCALE_METHOD", "SDL_AUDIODRIVER",
+                                      "SDL12COMPAT_USE_GAME_CONTROLLERS"};
+  console::PlayerSettings player;
+  player.scale = "5";
+  for (char const* name : NAMES) {
+    SCOPED_TRACE(name);
+    EnvSetting unset(name, 0);
+    console::Settings settings;
+    settings.supply(player);
+    EXPECT_NE(getenv(name), nullptr) << "not supplied";
+    settings.take_back();
+    EXPECT_EQ(getenv(name), nullptr) << "left behind";
+
+    EnvSetting players(name, "players");
+    settings.supply(player);
+    settings.take_back();
+    EXPECT_STREQ(getenv(name), "players");
+
+    unsetenv(name);
+    settings.supply(player);
+    setenv(name, "changed", 1);
+    settings.take_back();
+    EXPECT_STREQ(getenv(name), "changed");
+  }
 }
 
 }  // namespace

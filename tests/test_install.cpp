@@ -141,6 +141,51 @@ TEST_F(Installed, PlaysAsTheBuildTreesKorvel)
   EXPECT_EQ(read_file(player / "the package's/record"), read_file(built / "record"));
 }
 
+// A pad script's relative shot files land where the player stands, as the
+// variables' paths do, though the launcher starts the game elsewhere; an
+// absolute one stays as it is. Each is the picture the build tree's korvel
+// saves at the same poll.
+TEST_F(Installed, AScriptsRelativeShotsLandInThePlayersFolder)
+{
+  if (getenv("KORVEL_EMULATOR") && *getenv("KORVEL_EMULATOR"))
+    GTEST_SKIP() << "the installed program is built for another machine";
+  fs::path elsewhere = prefix.parent_path() / "elsewhere";
+  fs::create_directories(player / "shots");
+  fs::create_directories(elsewhere / "shots");
+  static const struct { char const* given; char const* lands; } SHOTS[] = {
+    {"first.bmp", "first.bmp"},
+    {"shots/later.bmp", "shots/later.bmp"},
+    {"./shots/../again.bmp", "again.bmp"},
+  };
+  std::string script, reference_script;
+  int poll = 3;
+  for (auto const& shot : SHOTS) {
+    script += std::to_string(poll) + " shot " + shot.given + "\n";
+    reference_script += std::to_string(poll) + " shot " + (elsewhere / shot.lands).string() + "\n";
+    script += std::to_string(poll + 1) + " down 4\n" + std::to_string(poll + 2) + " up 4\n";
+    reference_script += std::to_string(poll + 1) + " down 4\n" + std::to_string(poll + 2) + " up 4\n";
+    poll += 4;
+  }
+  fs::path absolute = prefix.parent_path() / "absolute.bmp";
+  script += "20 shot " + absolute.string() + "\n22 end\n";
+  reference_script += "20 shot " + (elsewhere / "absolute.bmp").string() + "\n22 end\n";
+  write_file(player / "shots.pad", script);
+  write_file(player / "reference.pad", reference_script);
+  ::Run reference = run_korvel({"KORVEL_PAD_SCRIPT=" + (player / "reference.pad").string()});
+  ASSERT_EQ(reference.status, 0) << reference.err;
+  ::Run installed = start({"KORVEL_PAD_SCRIPT=shots.pad"}, launcher());
+  EXPECT_EQ(installed.status, 0) << installed.err;
+  EXPECT_EQ(installed.out, reference.out);
+  for (auto const& shot : SHOTS) {
+    SCOPED_TRACE(shot.given);
+    ASSERT_TRUE(fs::exists(player / shot.lands));
+    EXPECT_TRUE(read_file(player / shot.lands) == read_file(elsewhere / shot.lands)) << "not the same picture";
+    EXPECT_FALSE(fs::exists(data() / shot.lands)) << "landed in the data folder";
+  }
+  EXPECT_TRUE(read_file(absolute) == read_file(elsewhere / "absolute.bmp"));
+  EXPECT_TRUE(read_file(player / "first.bmp") != read_file(player / "shots/later.bmp")) << "the menu never moved";
+}
+
 TEST_F(Installed, DataIsTheGamesAndTheFontIsALinkToTheSystemsFont)
 {
   int pictures = 0;

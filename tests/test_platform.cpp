@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <unistd.h>
 #include "platform/console.h"
+#include "platform/settings.h"
 #include "support.h"
 
 static char const* const LAYER_VARIABLES[] = {"KORVEL_PAD_SCRIPT", "KORVEL_PAD_RECORD", "KORVEL_TRACE"};
@@ -251,6 +252,47 @@ TEST(ConsoleSettings, SdlDefaultsYieldToThePlayersOwn)
     console::configure();
     EXPECT_STREQ(getenv(setting.name), "players");
   }
+}
+
+// Settings read from given texts, as the environment would hold them.
+static std::vector<std::pair<std::string, std::string>> given_settings;
+
+static char const* given(char const* name)
+{
+  for (auto const& setting : given_settings)
+    if (setting.first == name)
+      return setting.second.c_str();
+  return 0;
+}
+
+TEST(ConsoleSettings, TheWindowScaleIsAnIntegerFromOneToEight)
+{
+  static const struct { char const* text; char const* scale; } CASES[] = {
+    {0, "3"}, {"1", "1"}, {"3", "3"}, {"8", "8"},
+    {"0", 0}, {"9", 0}, {"10", 0}, {"-1", 0}, {"", 0}, {"3.5", 0}, {" 3", 0}, {"03", 0}, {"8x", 0},
+  };
+  EnvSetting scaling("SDL12COMPAT_WINDOW_SCALING", 0);
+  for (auto const& c : CASES) {
+    SCOPED_TRACE(c.text ? c.text : "unset");
+    given_settings.clear();
+    if (c.text)
+      given_settings.push_back({"KORVEL_SCALE", c.text});
+    console::PlayerSettings player;
+    bool read = player.read(given);
+    EXPECT_EQ(read, c.scale != 0);
+    if (!read) {
+      EXPECT_EQ(player.refusal, std::string("korvel: KORVEL_SCALE=") + c.text +
+                                    ": the window scale must be an integer from 1 to 8");
+      EXPECT_EQ(getenv("SDL12COMPAT_WINDOW_SCALING"), nullptr) << "reading sets nothing";
+      continue;
+    }
+    EXPECT_STREQ(player.scale, c.scale);
+    console::Settings settings;
+    settings.supply(player);
+    EXPECT_STREQ(getenv("SDL12COMPAT_WINDOW_SCALING"), c.scale);
+    settings.take_back();
+  }
+  given_settings.clear();
 }
 
 // ---------------------------------------------------------------- pacing

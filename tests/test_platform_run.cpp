@@ -184,3 +184,50 @@ TEST(PadScriptRun, TerminationEndsTheRunCleanlyEvenWithoutASoundDevice)
   unlink(record.c_str());
   unlink(trace.c_str());
 }
+
+// /dev/full stands in for a full disk: every write to it fails. Each file
+// that can fail, with each way out of the program (the script's end and the
+// menu's exit): one line says so, the play is the same, the status is 2.
+TEST(PadScriptRun, AFailedWriteIsToldPlayGoesOnAndTheRunEndsWithStatus2)
+{
+  static const struct { char const* way; char const* script; } ENDINGS[] = {
+    {"the script's end", "2 down 4\n2 up 4\n5 shot @\n8 end\n"},
+    {"the menu's exit", "1 down 4\n5 shot @\n14 up 4\n15 down 13\n60 end\n"},
+  };
+  static const struct { char const* what; char const* variable; char const* shot; char const* why; } FAILING[] = {
+    {"the trace", "KORVEL_TRACE", 0, "cannot write the trace"},
+    {"the recording", "KORVEL_PAD_RECORD", 0, "cannot write the pad record"},
+    {"a script's shot", 0, "/dev/full", "cannot save the shot"},
+  };
+  std::string script = temp_path("full.pad"), shot = temp_path("full-shot.bmp"), trace = temp_path("full-trace.txt");
+  for (auto const& ending : ENDINGS) {
+    std::string text = ending.script;
+    std::string good_script = text;
+    good_script.replace(good_script.find('@'), 1, shot);
+    write_file(script, good_script);
+    ::Run good = run_korvel({"KORVEL_PAD_SCRIPT=" + script, "KORVEL_TRACE=" + trace});
+    ASSERT_EQ(good.status, 0) << good.err;
+    ASSERT_EQ(good.err, "");
+    std::string traced = read_file(trace);
+    for (auto const& failing : FAILING) {
+      SCOPED_TRACE(std::string(ending.way) + ", " + failing.what);
+      std::string failing_script = text;
+      failing_script.replace(failing_script.find('@'), 1, failing.shot ? failing.shot : shot.c_str());
+      write_file(script, failing_script);
+      std::vector<std::string> env = {"KORVEL_PAD_SCRIPT=" + script};
+      if (failing.variable)
+        env.push_back(std::string(failing.variable) + "=/dev/full");
+      if (!failing.variable || std::string(failing.variable) != "KORVEL_TRACE")
+        env.push_back("KORVEL_TRACE=" + trace);
+      ::Run run = run_korvel(env);
+      EXPECT_EQ(run.status, 2);
+      EXPECT_EQ(run.err, std::string("korvel: /dev/full: ") + failing.why + ": No space left on device\n");
+      EXPECT_EQ(run.out, good.out) << "play went on";
+      if (std::string(failing.what) != "the trace") {
+        EXPECT_EQ(read_file(trace), traced);
+      }
+    }
+  }
+  for (std::string const& file : {script, shot, trace})
+    unlink(file.c_str());
+}

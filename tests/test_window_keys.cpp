@@ -8,6 +8,9 @@
 #include <dirent.h>
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <chrono>
+#include <csignal>
+#include <sys/resource.h>
 #include <memory>
 #include <sstream>
 #include <sys/stat.h>
@@ -16,6 +19,8 @@
 #include <SDL_ttf.h>
 #include "platform/console.h"
 #include "shell/window.h"
+#include "game/juego.h"
+#include "platform/shots.h"
 #include "support.h"
 
 namespace {
@@ -374,6 +379,159 @@ TEST_F(WindowKeys, AShotThatCannotBeSavedSaysWhyAndPlayGoesOn)
   poll();
   EXPECT_EQ(again.finish(), "korvel: " + file + ": cannot save the shot: Not a directory\n");
   EXPECT_EQ(read_file(file), "not a folder");
+}
+
+// Only F11 and Alt+Enter switch full screen: the keys around them, and Enter
+// with another modifier, leave the window as it is.
+TEST_F(WindowKeys, OnlyF11AndAltEnterSwitchFullScreen)
+{
+  static const struct { char const* what; SDLKey key; SDLMod mod; } OTHERS[] = {
+    {"F10", SDLK_F10, KMOD_NONE}, {"F9", SDLK_F9, KMOD_NONE}, {"F1", SDLK_F1, KMOD_NONE},
+    {"F12", SDLK_F12, KMOD_NONE}, {"Enter", SDLK_RETURN, KMOD_NONE}, {"Ctrl+Enter", SDLK_RETURN, KMOD_LCTRL},
+    {"Shift+keypad Enter", SDLK_KP_ENTER, KMOD_LSHIFT}, {"Alt+Space", SDLK_SPACE, KMOD_LALT},
+    {"Alt+F10", SDLK_F10, KMOD_LALT},
+  };
+  start({"KORVEL_SHOTS=" + scratch});
+  console::present(screen);
+  StderrCapture quiet;
+  for (auto const& other : OTHERS) {
+    SCOPED_TRACE(other.what);
+    tap(other.key, other.mod);
+    poll();
+    poll();
+    EXPECT_FALSE(screen->flags & SDL_FULLSCREEN);
+  }
+  quiet.finish();
+}
+
+// F12 on the game-over picture, at the console's own pace: the shot is that
+// picture, taken while it shows, not the frame after; the pause keeps its
+// length and the pad events around the F12 wait for the polls after it.
+TEST_F(WindowKeys, F12DuringAFixedPauseSavesThePictureOnTheScreen)
+{
+  EnvSetting paced("KORVEL_FAST", 0);
+  start({"KORVEL_SHOTS=" + scratch});
+  std::unique_ptr<Juego> juego(new Juego);
+  juego->load();
+  push_key(SDL_KEYDOWN, SDLK_DOWN);
+  tap(SDLK_F12);
+  push_key(SDL_KEYUP, SDLK_DOWN);
+  press(13);
+  StderrCapture said;
+  auto begun = std::chrono::steady_clock::now();
+  juego->pierde(screen);
+  double taken = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begun).count();
+  std::vector<std::string> shots = files_in(scratch);
+  SDL_Surface* over = SDL_ConvertSurface(screen, screen->format, SDL_SWSURFACE);
+  juego->unload();
+  fill(screen, 0, 0, 255);   // the next frame, which the shot must not show
+  console::present(screen);
+  static const struct { Uint8 type; int button; } AFTER[] = {
+    {SDL_JOYBUTTONDOWN, 4}, {SDL_JOYBUTTONUP, 4}, {SDL_JOYBUTTONDOWN, 13}, {0, 0}};
+  for (auto const& expected : AFTER) {
+    record = SDL_Event{};
+    poll();
+    EXPECT_EQ(record.type, expected.type);
+    if (expected.type) {
+      EXPECT_EQ(record.jbutton.button, expected.button);
+    }
+  }
+  std::string lines = said.finish();
+  EXPECT_GE(taken, 4000.0);
+  ASSERT_EQ(shots.size(), 1u) << "the shot waited for a poll: " << lines;
+  EXPECT_EQ(files_in(scratch), shots);
+  EXPECT_EQ(lines, "korvel: shot saved as " + scratch + "/" + shots[0] + "\n");
+  SDL_Surface* saved = IMG_Load((scratch + "/" + shots[0]).c_str());
+  ASSERT_TRUE(saved);
+  EXPECT_EQ(pixels_differing(saved, over), 0);
+  EXPECT_GT(pixels_differing(saved, screen), 0);
+  SDL_FreeSurface(saved);
+  SDL_FreeSurface(over);
+}
+
+// Unpaced, a pause is no pause at all: the F12 waits for the next poll.
+TEST_F(WindowKeys, UnpacedAPauseDoesNothing)
+{
+  start({"KORVEL_SHOTS=" + scratch, "KORVEL_FAST=1"});
+  console::present(screen);
+  StderrCapture said;
+  tap(SDLK_F12);
+  console::wait(1000);
+  EXPECT_TRUE(files_in(scratch).empty());
+  poll();
+  said.finish();
+  EXPECT_EQ(files_in(scratch).size(), 1u);
+}
+
+// A shot whose writing fails, as on a full disk (a file size limit stands in
+// for it): one line names the file and the system's reason, no part of the
+// picture is left, play goes on, and the run is to end with status 2.
+TEST_F(WindowKeys, AShotThatFailsToBeWrittenIsToldAndTheRunEndsWithStatus2)
+{
+  start({"KORVEL_SHOTS=" + scratch});
+  paint(screen);
+  console::present(screen);
+  EXPECT_EQ(console::finish(), 0);
+  rlimit before;
+  getrlimit(RLIMIT_FSIZE, &before);
+  rlimit small = before;
+  small.rlim_cur = 1000;
+  sighandler_t signal_before = signal(SIGXFSZ, SIG_IGN);
+  setrlimit(RLIMIT_FSIZE, &small);
+  StderrCapture said;
+  tap(SDLK_F12);
+  push_key(SDL_KEYDOWN, SDLK_DOWN);
+  poll();
+  std::string line = said.finish();
+  setrlimit(RLIMIT_FSIZE, &before);
+  signal(SIGXFSZ, signal_before);
+  EXPECT_EQ(record.type, SDL_JOYBUTTONDOWN);
+  EXPECT_TRUE(files_in(scratch).empty()) << "a part of a picture was left";
+  EXPECT_EQ(fnmatch(("korvel: " + scratch + "/korvel-*.png: cannot save the shot: File too large\n").c_str(),
+                    line.c_str(), 0), 0) << line;
+  EXPECT_EQ(console::finish(), 2);
+}
+
+// Taken at given times, in the UTC zone: the names read year, month, day,
+// then the 24-hour clock and the millisecond, so they sort as taken; the
+// first shot of a millisecond has no suffix, and a name that exists already
+// is never written over.
+TEST_F(WindowKeys, ShotNamesSortByTimeAndNeverOverwrite)
+{
+  EnvSetting utc("TZ", "UTC");
+  tzset();
+  start({"KORVEL_SHOTS=" + scratch});
+  console::present(screen);
+  static const struct { time_t seconds; long ms; char const* name; } TIMES[] = {
+    {1788750305, 6, "korvel-20260907-030505-006.png"},
+    {1788793505, 6, "korvel-20260907-150505-006.png"},
+    {1789060800, 999, "korvel-20260910-172000-999.png"},
+    {1792540799, 0, "korvel-20261020-235959-000.png"},
+    {1793448000, 1, "korvel-20261031-120000-001.png"},
+    {1799049600, 500, "korvel-20270104-080000-500.png"},
+  };
+  std::vector<std::string> names;
+  for (auto const& t : TIMES) {
+    SCOPED_TRACE(t.name);
+    console::Shot shot = console::save_shot(screen, timespec{t.seconds, t.ms * 1000000});
+    EXPECT_TRUE(shot.saved);
+    EXPECT_EQ(shot.line, "korvel: shot saved as " + scratch + "/" + t.name);
+    names.push_back(t.name);
+  }
+  EXPECT_TRUE(std::is_sorted(names.begin(), names.end()));
+
+  // The same millisecond again, with the next names made first by another.
+  timespec again = {TIMES[0].seconds, TIMES[0].ms * 1000000};
+  std::string stem = scratch + "/korvel-20260907-030505-006";
+  write_file(stem + "_02.png", "someone else's");
+  write_file(stem + "_03.png", "someone else's");
+  console::Shot shot = console::save_shot(screen, again);
+  EXPECT_EQ(shot.line, "korvel: shot saved as " + stem + "_04.png");
+  EXPECT_EQ(read_file(stem + "_02.png"), "someone else's");
+  EXPECT_EQ(read_file(stem + "_03.png"), "someone else's");
+  EXPECT_EQ(console::save_shot(screen, again).line, "korvel: shot saved as " + stem + "_05.png");
+  unsetenv("TZ");
+  tzset();
 }
 
 }  // namespace

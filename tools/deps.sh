@@ -19,3 +19,4 @@ BUILD_PACKAGES="cmake g++ pkg-config libsdl1.2-compat-dev libsdl-image1.2-dev li
 TEST_PACKAGES="$BUILD_PACKAGES libgtest-dev python3 python3-pil valgrind"
 # Building and checking the Debian package.
 PACKAGE_PACKAGES="dpkg-dev lintian desktop-file-utils file"
+FUZZ_PACKAGES="clang libfuzzer-14-dev libclang-rt-14-dev"

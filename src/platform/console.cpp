@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <algorithm>
 #include <thread>
 #include "platform/controller.h"
 #include "platform/pad.h"
@@ -29,13 +31,27 @@ static const Uint8 SCRIPT_DOWN = SDL_USEREVENT, SCRIPT_UP = SDL_USEREVENT + 1;
 typedef std::chrono::steady_clock Clock;
 static const Clock::duration FRAME = std::chrono::duration_cast<Clock::duration>(
     std::chrono::duration<double>(1.0 / 60));
+// How often a fixed pause looks at the window keys, and how many events
+// SDL 1.2's queue holds.
+static const Clock::duration WAKE = std::chrono::milliseconds(10);
+static const int QUEUE_MAX = 128;
+
+// A file the run writes as it goes. A write that fails is told once, and
+// the file is given up; play goes on.
+class Output {
+public:
+  FILE* file = 0;
+  char const* path = 0;
+  char const* what = 0;
+};
 
 class Console {
 public:
   bool fast = false;
   Script script;
-  FILE* record = 0;
-  FILE* trace = 0;
+  Output record;
+  Output trace;
+  bool lost = false;    // a write failed: the run ends with status 2
   int polls = 0;
   size_t fed = 0;       // script commands up to here are in SDL's queue or done
   SDL_Surface* shown = 0;
@@ -51,38 +67,52 @@ public:
 
 static Console state;
 
-[[noreturn]] static void refuse(char const* path, int line, std::string const& why)
+[[noreturn]] static void refuse(std::string const& line)
 {
-  if (line > 0)
-    fprintf(stderr, "korvel: %s:%d: %s\n", path, line, why.c_str());
-  else
-    fprintf(stderr, "korvel: %s: %s\n", path, why.c_str());
+  fprintf(stderr, "%s\n", line.c_str());
   exit(2);
 }
 
-static FILE* open_output(char const* variable, char const* what)
+static void open_output(Output& output, char const* path, char const* what)
 {
-  char const* path = getenv(variable);
+  output = Output{0, path, what};
   if (!path)
-    return 0;
-  FILE* file = fopen(path, "w");
-  if (!file)
-    refuse(path, 0, std::string("cannot open the ") + what + ": " + strerror(errno));
-  return file;
+    return;
+  output.file = fopen(path, "w");
+  if (!output.file)
+    refuse(std::string("korvel: ") + path + ": cannot open the " + what + ": " + strerror(errno));
 }
 
-static void close_output(FILE*& file)
+static void lose(char const* path, std::string const& why)
 {
-  if (file)
-    fclose(file);
-  file = 0;
+  fprintf(stderr, "korvel: %s: %s\n", path, why.c_str());
+  state.lost = true;
 }
 
-// Set and not 0.
-static bool chosen(char const* variable)
+static void give_up(Output& output, int error)
 {
-  char const* value = getenv(variable);
-  return value && strcmp(value, "0") != 0;
+  lose(output.path, std::string("cannot write the ") + output.what + ": " + strerror(error));
+  fclose(output.file);
+  output.file = 0;
+}
+
+// Each line goes out whole as it is written, so a failure is seen at once.
+static void written(Output& output)
+{
+  if (fflush(output.file) != 0 || ferror(output.file))
+    give_up(output, errno);
+}
+
+static void close_output(Output& output)
+{
+  if (output.file && fclose(output.file) != 0)
+    lose(output.path, std::string("cannot write the ") + output.what + ": " + strerror(errno));
+  output.file = 0;
+}
+
+static char const* from_environment(char const* name)
+{
+  return getenv(name);
 }
 
 void configure()
@@ -92,38 +122,44 @@ void configure()
   Settings settings = state.settings;
   state = Console();
   state.settings = settings;
-  char const* scale = getenv("KORVEL_SCALE");
-  if (!state.settings.supply(scale))
-    refuse((std::string("KORVEL_SCALE=") + scale).c_str(), 0, "the window scale must be an integer from 1 to 8");
+  PlayerSettings player;
+  if (!player.read(from_environment))
+    refuse(player.refusal);
+  state.settings.supply(player);
   state.translating = controller_mode();
-  state.fast = chosen("KORVEL_FAST");
-  state.fullscreen_wanted = chosen("KORVEL_FULLSCREEN");
-  char const* script = getenv("KORVEL_PAD_SCRIPT");
-  if (script && !state.script.load(script))
-    refuse(script, state.script.line, state.script.why);
+  state.fast = player.fast;
+  state.fullscreen_wanted = player.fullscreen;
+  state.script = player.script;
   // Opened after the script is read, so a session can be recorded over its own script.
-  state.record = open_output("KORVEL_PAD_RECORD", "pad record");
-  state.trace = open_output("KORVEL_TRACE", "trace");
+  open_output(state.record, player.record, "pad record");
+  open_output(state.trace, player.trace, "trace");
 }
 
 static void note(char const* format, ...) __attribute__((format(printf, 1, 2)));
 
 static void note(char const* format, ...)
 {
-  if (!state.record)
+  if (!state.record.file)
     return;
   va_list arguments;
   va_start(arguments, format);
-  vfprintf(state.record, format, arguments);
+  vfprintf(state.record.file, format, arguments);
   va_end(arguments);
-  fflush(state.record);
+  written(state.record);
+}
+
+int finish()
+{
+  close_output(state.record);
+  close_output(state.trace);
+  return state.lost ? EXIT_LOST : 0;
 }
 
 [[noreturn]] static void end_run()
 {
   note("%d end\n", state.polls);
   fflush(stdout);
-  exit(0);
+  exit(finish());
 }
 
 static bool push(Command const& command)
@@ -147,11 +183,25 @@ static void feed()
   }
 }
 
+// Written through our own stream, so that a failure gives the system's reason.
 static void shoot(char const* file)
 {
   // Every loop polls right after presenting, so the screen still shows that frame.
-  if (state.shown && SDL_SaveBMP(state.shown, file) < 0)
-    fprintf(stderr, "korvel: %s: cannot save the shot: %s\n", file, SDL_GetError());
+  if (!state.shown)
+    return;
+  FILE* out = fopen(file, "wb");
+  if (!out) {
+    lose(file, std::string("cannot save the shot: ") + strerror(errno));
+    return;
+  }
+  errno = 0;
+  SDL_RWops* stream = SDL_RWFromFP(out, 0);
+  bool saved = stream && SDL_SaveBMP_RW(state.shown, stream, 1) == 0 && fflush(out) == 0;
+  int error = errno;
+  saved = fclose(out) == 0 && saved;
+  error = error ? error : errno;
+  if (!saved)
+    lose(file, std::string("cannot save the shot: ") + (error ? strerror(error) : SDL_GetError()));
 }
 
 static void play_script()
@@ -237,27 +287,59 @@ static bool enter_key(SDLKey key)
   return key == SDLK_RETURN || key == SDLK_KP_ENTER;
 }
 
-// F11 and Alt+Enter switch full screen, F12 takes a shot; none of them, nor
-// the release of an Enter that switched, reaches the pad.
-static bool window_key(SDL_Event const& event)
+// What a key event does to the window; none of these reaches the pad.
+enum class WindowAction { none, full_screen, full_screen_by_enter, enter_released, shot };
+
+// F11 and Alt+Enter switch full screen, F12 takes a shot, and the release of
+// an Enter that switched is the window's too.
+static WindowAction window_action(SDL_Event const& event)
 {
+  if (event.type != SDL_KEYDOWN && event.type != SDL_KEYUP)
+    return WindowAction::none;
   SDLKey key = event.key.keysym.sym;
-  if (event.type == SDL_KEYUP && enter_key(key) && state.enter_taken) {
-    state.enter_taken = false;
-    return true;
+  if (event.type == SDL_KEYUP)
+    return enter_key(key) && state.enter_taken ? WindowAction::enter_released : WindowAction::none;
+  if (enter_key(key) && (event.key.keysym.mod & KMOD_ALT))
+    return WindowAction::full_screen_by_enter;
+  if (key == SDLK_F11)
+    return WindowAction::full_screen;
+  if (key == SDLK_F12)
+    return WindowAction::shot;
+  return WindowAction::none;
+}
+
+static void take_shot()
+{
+  if (!state.shown) {
+    fprintf(stderr, "korvel: no screen to save yet\n");
+    return;
   }
-  if (event.type != SDL_KEYDOWN)
-    return false;
-  if (enter_key(key) && (event.key.keysym.mod & KMOD_ALT)) {
+  timespec now;
+  clock_gettime(CLOCK_REALTIME, &now);
+  Shot shot = save_shot(state.shown, now);
+  fprintf(stderr, "%s\n", shot.line.c_str());
+  state.lost = state.lost || !shot.saved;
+}
+
+static void carry_out(WindowAction action)
+{
+  switch (action) {
+  case WindowAction::full_screen_by_enter:
     state.enter_taken = true;
     toggle_fullscreen();
-    return true;
-  }
-  if (key == SDLK_F11)
+    break;
+  case WindowAction::full_screen:
     toggle_fullscreen();
-  else if (key == SDLK_F12)
-    fprintf(stderr, "%s\n", state.shown ? save_shot(state.shown).c_str() : "korvel: no screen to save yet");
-  return key == SDLK_F11 || key == SDLK_F12;
+    break;
+  case WindowAction::enter_released:
+    state.enter_taken = false;
+    break;
+  case WindowAction::shot:
+    take_shot();
+    break;
+  case WindowAction::none:
+    break;
+  }
 }
 
 static void deliver(SDL_Event* record, PadEvent const& pad)
@@ -293,8 +375,11 @@ void poll(SDL_Event* record)
   while (SDL_PollEvent(&event)) {
     if (event.type == SDL_QUIT)
       end_run();
-    if ((event.type == SDL_KEYDOWN || event.type == SDL_KEYUP) && window_key(event))
+    WindowAction action = window_action(event);
+    if (action != WindowAction::none) {
+      carry_out(action);
       continue;
+    }
     int count = as_pad(event, made);
     if (count > 0) {
       deliver(record, made[0]);
@@ -342,23 +427,46 @@ void present(SDL_Surface* screen)
     pace();
 }
 
+// The player still sees the last frame during a pause, so the window keys
+// act at once; every other event goes back on the queue, in order, for the
+// polls after the pause.
+static void window_keys_only()
+{
+  SDL_PumpEvents();
+  SDL_Event pending[QUEUE_MAX];
+  int count = SDL_PeepEvents(pending, QUEUE_MAX, SDL_GETEVENT, SDL_ALLEVENTS);
+  for (int i = 0; i < count; i++) {
+    WindowAction action = window_action(pending[i]);
+    if (action != WindowAction::none)
+      carry_out(action);
+    else
+      SDL_PushEvent(&pending[i]);
+  }
+}
+
 void wait(Uint32 ms)
 {
-  if (!state.fast)
-    SDL_Delay(ms);
+  if (state.fast)
+    return;
+  Clock::time_point end = Clock::now() + std::chrono::milliseconds(ms);
+  for (Clock::time_point now = Clock::now(); now < end; now = Clock::now()) {
+    window_keys_only();
+    std::this_thread::sleep_until(std::min(end, now + WAKE));
+  }
+  window_keys_only();
 }
 
 void trace(char const* format, ...)
 {
-  if (!state.trace)
+  if (!state.trace.file)
     return;
-  fprintf(state.trace, "%d ", state.polls);
+  fprintf(state.trace.file, "%d ", state.polls);
   va_list arguments;
   va_start(arguments, format);
-  vfprintf(state.trace, format, arguments);
+  vfprintf(state.trace.file, format, arguments);
   va_end(arguments);
-  fputc('\n', state.trace);
-  fflush(state.trace);
+  fputc('\n', state.trace.file);
+  written(state.trace);
 }
 
 }

@@ -16,8 +16,17 @@ void poll(SDL_Event* record);
 // Shows the frame, then waits until the next one is due.
 void present(SDL_Surface* screen);
 
-// The fixed pauses of the intro, the notices and the game over.
+// The fixed pauses of the intro, the notices and the game over; only the
+// window keys are acted on during them.
 void wait(Uint32 ms);
+
+// A write that fails (a full disk) is told when it is seen and the run ends
+// with this status.
+static const int EXIT_LOST = 2;
+
+// Closes the recording and the trace, telling any write that failed; the
+// status the run ends with: EXIT_LOST after a failed write, else 0.
+int finish();
 
 // Takes back what configure set in the environment, right before the
 // process is handed to the console's menu program.

@@ -87,7 +87,7 @@ static bool parse(std::string const& line, int previous, Command& command, std::
   return true;
 }
 
-bool Script::load(char const* path)
+bool Script::load(char const* path, char const* start)
 {
   commands.clear();
   next = 0;
@@ -97,6 +97,22 @@ bool Script::load(char const* path)
     why = std::string("cannot open the pad script: ") + strerror(errno);
     return false;
   }
+  bool good = read(file, start);
+  fclose(file);
+  return good;
+}
+
+static void take_from(char const* start, std::string& file)
+{
+  if (start && start[0] == '/' && file[0] != '/')
+    file = std::string(start) + "/" + file;
+}
+
+bool Script::read(FILE* file, char const* start)
+{
+  commands.clear();
+  next = 0;
+  line = 0;
   char* text = 0;
   size_t size = 0;
   int previous = 1;
@@ -109,6 +125,8 @@ bool Script::load(char const* path)
     good = parse(text, previous, command, why);
     if (!good)
       break;
+    if (command.order == Order::shot)
+      take_from(start, command.file);
     previous = command.poll;
     commands.push_back(command);
   }
@@ -118,7 +136,6 @@ bool Script::load(char const* path)
     good = false;
   }
   free(text);
-  fclose(file);
   return good;
 }
 

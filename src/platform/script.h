@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -24,7 +25,10 @@ public:
   int line = 0;         // the line `why` is about; 0 when it is about the file
   std::string why;
 
-  bool load(char const* path);
+  // A relative shot file is taken from `start`, the folder the player
+  // started korvel in, where a launcher changed folder on the way (or null).
+  bool load(char const* path, char const* start = 0);
+  bool read(FILE* file, char const* start = 0);
   bool due(int poll) const;
   Command const& take();
 };

@@ -1,6 +1,29 @@
 #pragma once
+#include <string>
+#include "platform/script.h"
 
 namespace console {
+
+// Where a setting's text comes from: the environment in play, given texts in
+// tests and fuzzing. Null for a variable that is not set.
+typedef char const* (*Lookup)(char const* name);
+
+// The player's settings, read and checked whole before anything is applied,
+// so that a refused one leaves nothing half set.
+class PlayerSettings {
+public:
+  static const int SCALE_DEFAULT = 3, SCALE_MAX = 8;
+
+  bool fast = false;
+  bool fullscreen = false;
+  char const* scale = 0;        // the window scale's text, "1" to "8"
+  char const* record = 0;       // the files to write, or null
+  char const* trace = 0;
+  Script script;
+  std::string refusal;          // the line that says what was refused, naming the variable
+
+  bool read(Lookup lookup);
+};
 
 // What the layer gives the SDL library through the environment: each setting
 // only where the player has not set it, and each taken back before the
@@ -8,17 +31,12 @@ namespace console {
 class Settings {
 public:
   static const int COUNT = 4;
-  static const int SCALE_DEFAULT = 3, SCALE_MAX = 8;
 
   char const* supplied[COUNT] = {};   // the value the layer set, or null
 
-  // False when `scale` (KORVEL_SCALE, or null) is not an integer from 1 to 8.
-  bool supply(char const* scale);
+  void supply(PlayerSettings const& player);
   void take_back();
 };
-
-// Whether the SDL library is sdl12-compat, which knows game controllers.
-bool compat_library();
 
 // Whether joystick 0 shows a game controller in the standard layout.
 bool controller_mode();

@@ -67,10 +67,8 @@ static std::string shot_name(timespec const& now, int clash)
   return name;
 }
 
-static int create_new(std::string const& folder, std::string& path)
+static int create_new(std::string const& folder, timespec const& now, std::string& path)
 {
-  timespec now;
-  clock_gettime(CLOCK_REALTIME, &now);
   for (int clash = 1; clash <= CLASHES_MAX; clash++) {
     path = folder + "/" + shot_name(now, clash);
     int file = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, SHOT_MODE);
@@ -128,12 +126,12 @@ static bool write_png(SDL_Surface* surface, FILE* file)
   return written && fflush(file) == 0 && !ferror(file);
 }
 
-static std::string failed(std::string const& where, char const* why)
+static Shot failed(std::string const& where, char const* why)
 {
-  return "korvel: " + where + ": cannot save the shot: " + why;
+  return Shot{false, "korvel: " + where + ": cannot save the shot: " + why};
 }
 
-std::string save_shot(SDL_Surface* screen)
+Shot save_shot(SDL_Surface* screen, timespec const& taken)
 {
   std::string folder = shots_folder();
   if (folder.empty())
@@ -141,7 +139,7 @@ std::string save_shot(SDL_Surface* screen)
   if (!make_folder(folder))
     return failed(folder, strerror(errno));
   std::string path;
-  int descriptor = create_new(folder, path);
+  int descriptor = create_new(folder, taken, path);
   if (descriptor < 0)
     return failed(path, strerror(errno));
   errno = 0;
@@ -150,7 +148,7 @@ std::string save_shot(SDL_Surface* screen)
   int error = errno;
   bool closed = file ? fclose(file) == 0 : close(descriptor) == 0;
   if (written && closed)
-    return "korvel: shot saved as " + path;
+    return Shot{true, "korvel: shot saved as " + path};
   unlink(path.c_str());
   return failed(path, error ? strerror(error) : "the picture could not be written");
 }
