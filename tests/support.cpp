@@ -1,12 +1,57 @@
 #include "support.h"
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <fstream>
 #include <sstream>
 #include <sys/wait.h>
 #include <SDL_ttf.h>
+#include <dlfcn.h>
 #include <unistd.h>
+
+// SDL turns SIGTERM into a quit event and the console stand-in answers that
+// with exit(0): a test program stopped by its runner while a loop polled
+// would pass whatever it had found. So a test program keeps the signal's own
+// meaning, set before any test starts SDL; a korvel it starts gets the
+// variable back as the program found it.
+static char const* const NO_SIGNAL_HANDLERS = "SDL_NO_SIGNAL_HANDLERS";
+static char const* const signals_found = [] {
+  char const* found = getenv(NO_SIGNAL_HANDLERS);
+  char const* kept = found ? strdup(found) : 0;
+  setenv(NO_SIGNAL_HANDLERS, "1", 1);
+  return kept;
+}();
+
+static long polls_left = -1;   // no bound
+static std::string bounded_play;
+
+// Every loop of the game reads SDL's queue through here.
+int SDL_PollEvent(SDL_Event* event)
+{
+  typedef int (*Poller)(SDL_Event*);
+  static Poller sdl = (Poller)dlsym(RTLD_NEXT, "SDL_PollEvent");
+  if (polls_left == 0) {
+    fprintf(stderr, "\n%s: still polling after the polls it was given: stuck in a loop it "
+                    "does not drive\n", bounded_play.c_str());
+    fflush(stdout);
+    _exit(EXIT_FAILURE);
+  }
+  if (polls_left > 0)
+    polls_left--;
+  return sdl(event);
+}
+
+PollBound::PollBound(long polls, std::string const& play)
+{
+  polls_left = polls;
+  bounded_play = play;
+}
+
+PollBound::~PollBound()
+{
+  polls_left = -1;
+}
 
 SDL_Surface* open_screen()
 {
@@ -157,6 +202,10 @@ Run run_korvel(std::vector<std::string> const& env, std::string const& workdir)
 
 void exec_korvel()
 {
+  if (signals_found)
+    setenv(NO_SIGNAL_HANDLERS, signals_found, 1);
+  else
+    unsetenv(NO_SIGNAL_HANDLERS);
   // A build for another machine names the emulator its binary runs under.
   char const* bin = getenv("KORVEL_BIN");
   char const* emulator = getenv("KORVEL_EMULATOR");

@@ -75,6 +75,17 @@ std::string temp_path(std::string const& name);
 // emulator named by KORVEL_EMULATOR when the suite runs on another machine.
 [[noreturn]] void exec_korvel();
 
+// A bound on a play a test drives, counted in reads of SDL's queue (a frame
+// reads it at least once): a play that goes on past it, in a loop the test
+// does not drive, ends the test program at once with a failure naming it.
+class PollBound {
+public:
+  PollBound(long polls, std::string const& play);
+  ~PollBound();
+  PollBound(PollBound const&) = delete;
+  PollBound& operator=(PollBound const&) = delete;
+};
+
 // A button of the pad, joystick 0, pressed or released onto SDL's queue.
 void push_button(Uint8 type, int button);
 inline void press(int button) { push_button(SDL_JOYBUTTONDOWN, button); }

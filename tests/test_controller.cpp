@@ -311,6 +311,10 @@ const Moment GAME[] = {
 };
 const int GAME_FRAMES_MAX = 200;
 const unsigned SEED = 16;
+// Reads of SDL's queue: ten times what the walk and the game take, so that
+// a wrong translation leaving the play in a loop it does not drive (the
+// challenge menu, a whole game) fails at once instead of hanging.
+const long PLAY_POLLS_MAX = 1000;
 
 class ControllerPlay : public Controllers {
 protected:
@@ -319,6 +323,7 @@ protected:
   std::string play(bool with_controller)
   {
     start(with_controller ? 1 : 0);
+    PollBound bound(PLAY_POLLS_MAX, with_controller ? "the play with the controller" : "the play with the pad");
     std::unique_ptr<Window> window(new Window());
     window->screen = screen;
     window->intro();

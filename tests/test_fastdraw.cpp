@@ -8,6 +8,7 @@
 #include <vector>
 #include <unistd.h>
 #include "gfx/anim.h"
+#include "gfx/screen_copy.h"
 #include "gfx/sprite.h"
 #include "support.h"
 
@@ -73,11 +74,32 @@ SDL_Rect rect(int x, int y, int w, int h)
   return SDL_Rect{Sint16(x), Sint16(y), Uint16(w), Uint16(h)};
 }
 
-// Every way a sprite is drawn, each against the same blit straight from the
-// image it stands for.
+// The mirrored copy a sprite must make, made here by the test's own hand: a
+// new surface of the image's format (a palette gets SDL's default colours:
+// the values pass unconverted), each row's pixel values in reverse order,
+// keyed on magenta as the image's format maps it.
+SDL_Surface* mirror_by_hand(SDL_Surface* image)
+{
+  SDL_PixelFormat* f = image->format;
+  SDL_Surface* mirror = SDL_CreateRGBSurface(SDL_SWSURFACE, image->w, image->h, f->BitsPerPixel,
+                                             f->Rmask, f->Gmask, f->Bmask, f->Amask);
+  int bpp = f->BytesPerPixel;
+  SDL_LockSurface(image);
+  for (int y = 0; y < image->h; y++)
+    for (int x = 0; x < image->w; x++)
+      memcpy((Uint8*)mirror->pixels + y * mirror->pitch + x * bpp,
+             (Uint8*)image->pixels + y * image->pitch + (image->w - 1 - x) * bpp, bpp);
+  SDL_UnlockSurface(image);
+  SDL_SetColorKey(mirror, SDL_SRCCOLORKEY, SDL_MapRGB(f, 255, 0, 255));
+  return mirror;
+}
+
+// Every way a sprite is drawn, each against a blit straight from the image
+// it stands for.
 void expect_same_draws(Sprite& sprite, std::string const& name)
 {
   SDL_Surface* image = sprite.imagen;
+  SDL_Surface* mirror = mirror_by_hand(image);
   int w = image->w, h = image->h;
   const struct {
     int x, y;
@@ -86,7 +108,7 @@ void expect_same_draws(Sprite& sprite, std::string const& name)
     std::string where = name + " at " + std::to_string(at.x) + "," + std::to_string(at.y);
     EXPECT_EQ(differences([&] { blit(image, 0, screen, at.x, at.y); },
                           [&] { sprite.putall(screen, at.x, at.y); }), "") << "putall " << where;
-    EXPECT_EQ(differences([&] { blit(sprite.volteada, 0, screen, at.x, at.y); },
+    EXPECT_EQ(differences([&] { blit(mirror, 0, screen, at.x, at.y); },
                           [&] { sprite.putall_mirrored(screen, at.x, at.y); }), "")
         << "putall_mirrored " << where;
   }
@@ -98,11 +120,12 @@ void expect_same_draws(Sprite& sprite, std::string const& name)
     for (auto const& at : {whole[1], whole[2]}) {
       EXPECT_EQ(differences([&] { SDL_Rect p = part; blit(image, &p, screen, at.x, at.y); },
                             [&] { sprite.put(screen, at.x, at.y, part); }), "") << "put " << which;
-      EXPECT_EQ(differences([&] { SDL_Rect p = part; blit(sprite.volteada, &p, screen, at.x, at.y); },
+      EXPECT_EQ(differences([&] { SDL_Rect p = part; blit(mirror, &p, screen, at.x, at.y); },
                             [&] { sprite.put_mirrored(screen, at.x, at.y, part); }), "")
           << "put_mirrored " << which;
     }
   }
+  SDL_FreeSurface(mirror);
 }
 
 bool has_magenta(SDL_Surface* image)
@@ -297,6 +320,44 @@ TEST_F(FastDraw, APalettePictureDrawsAsItsImage)
   expect_same_draws(sprite, "palette");
   sprite.unload();
   unlink(path.c_str());
+}
+
+// Pictures of 3 and 4 bytes whose magenta lies above the low 16 bits, keyed
+// as the loader keys them and given to the converter as it is: a pixel that
+// shares the key's low 16 bits is drawn, only the key itself is hidden.
+TEST_F(FastDraw, AKeyAboveTheLow16BitsHidesOnlyItself)
+{
+  const struct {
+    char const* name;
+    int bits;
+    Uint32 r, g, b;
+  } shapes[] = {
+    {"32-bit XRGB", 32, 0xFF0000, 0x00FF00, 0x0000FF},
+    {"32-bit XBGR", 32, 0x0000FF, 0x00FF00, 0xFF0000},
+    {"32-bit RGBX", 32, 0xFF000000, 0x00FF0000, 0x0000FF00},
+    {"24-bit RGB", 24, 0xFF0000, 0x00FF00, 0x0000FF},
+  };
+  for (auto const& shape : shapes) {
+    SCOPED_TRACE(shape.name);
+    SDL_Surface* image = SDL_CreateRGBSurface(SDL_SWSURFACE, 40, 30, shape.bits, shape.r, shape.g, shape.b, 0);
+    ASSERT_TRUE(image);
+    Uint32 key = magenta(image->format);
+    Uint32 twin = key & 0xFFFF;
+    ASSERT_NE(key, twin);
+    for (int y = 0; y < image->h; y++)
+      for (int x = 0; x < image->w; x++) {
+        Uint32 other = SDL_MapRGB(image->format, Uint8(6 * x), Uint8(8 * y), 90);
+        Uint32 const pixels[] = {key, twin, other};
+        setpixel(image, x, y, pixels[(x + y) % 3]);
+      }
+    SDL_SetColorKey(image, SDL_SRCCOLORKEY | SDL_RLEACCEL, key);
+    SDL_Surface* copy = screen_copy(image);
+    ASSERT_TRUE(copy);
+    EXPECT_EQ(differences([&] { blit(image, 0, screen, 7, 5); },
+                          [&] { blit(drawn_from(image, copy, screen), 0, screen, 7, 5); }), "");
+    SDL_FreeSurface(copy);
+    SDL_FreeSurface(image);
+  }
 }
 
 // A 5-5-5 picture keeps a padding bit in every pixel. SDL's key test reads

@@ -4,9 +4,13 @@
 #include <dlfcn.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <algorithm>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 #include "game/juego.h"
+#include "gfx/batch.h"
 #include "gfx/anim.h"
 #include "gfx/font.h"
 #include "gfx/sprite.h"
@@ -89,6 +93,8 @@ TEST_F(Load, ACellStillDrawsWhenEveryOtherHolderOfItsPictureIsUnloaded)
   EXPECT_EQ(last.sprite1.imagen, shared);
   EXPECT_EQ(last.sprite1.rapida, juego.casilla.rapida);
   EXPECT_EQ(shared->refcount, 1 + CELLS);
+  ASSERT_TRUE(juego.casilla.rapida);
+  ASSERT_EQ(juego.casilla.rapida->refcount, 1 + CELLS) << "every holder of the screen copy counts too";
 
   juego.casilla.unload();
   for (Cuadrado& cuadrado : juego.cuadrados)
@@ -96,12 +102,64 @@ TEST_F(Load, ACellStillDrawsWhenEveryOtherHolderOfItsPictureIsUnloaded)
       if (&casilla != &last)
         casilla.unload();
   EXPECT_EQ(shared->refcount, 1);
+  EXPECT_EQ(last.sprite1.rapida->refcount, 1);
 
   Sprite alone;
   alone.load("Data/casilla.png", 0);
   EXPECT_EQ(drawn_cell(last.sprite1), drawn_cell(alone)) << "the last holder draws as a picture loaded alone";
   alone.unload();
   juego.unload();
+}
+
+// A batch given more files than it holds: each file it keeps is read once
+// however often it is loaded, each past its room is read at every load, and
+// every holder draws its own file's colour. The batch sits right before a
+// guard, so a keep past its last room shows even without the sanitizers.
+TEST_F(Load, ABatchGivenMoreFilesThanItHoldsSharesThoseItKeepsAndReadsTheRestEachTime)
+{
+  const int FILES = Batch::FILES + 5, HOLDERS = 2;
+  std::vector<std::string> paths;
+  for (int i = 0; i < FILES; i++) {
+    paths.push_back(temp_path("batch" + std::to_string(i) + ".bmp"));
+    SDL_Surface* s = SDL_CreateRGBSurface(SDL_SWSURFACE, 4, 4, 24, 0xFF0000, 0x00FF00, 0x0000FF, 0);
+    fill(s, Uint8(7 * i), Uint8(255 - 5 * i), 40);
+    SDL_SaveBMP(s, paths[i].c_str());
+    SDL_FreeSurface(s);
+  }
+  static const Uint8 UNTOUCHED = 0xA5;
+  struct Guarded {
+    Batch batch;
+    Uint8 guard[sizeof(Loaded)];
+  };
+  std::unique_ptr<Guarded> guarded(new Guarded);
+  memset(guarded->guard, UNTOUCHED, sizeof guarded->guard);
+  std::vector<Sprite> sprites(FILES * HOLDERS);
+  opened.clear();
+  for (int holder = 0; holder < HOLDERS; holder++)
+    for (int i = 0; i < FILES; i++)
+      sprites[holder * FILES + i].load(paths[i].c_str(), 0, &guarded->batch);
+  for (size_t b = 0; b < sizeof guarded->guard; b++)
+    ASSERT_EQ(guarded->guard[b], UNTOUCHED) << "the batch wrote past its files, at byte " << b;
+  for (int i = 0; i < FILES; i++) {
+    SCOPED_TRACE("file " + std::to_string(i));
+    bool kept = i < Batch::FILES;
+    EXPECT_EQ(std::count(opened.begin(), opened.end(), paths[i]), kept ? 1 : HOLDERS);
+    EXPECT_EQ(sprites[i].imagen == sprites[FILES + i].imagen, kept);
+    for (int holder = 0; holder < HOLDERS; holder++) {
+      fill(screen, 0, 0, 0);
+      sprites[holder * FILES + i].putall(screen, 10, 10);
+      SDL_PixelFormat* f = screen->format;
+      SDL_Surface* want = SDL_CreateRGBSurface(SDL_SWSURFACE, 1, 1, f->BitsPerPixel, f->Rmask, f->Gmask, f->Bmask, 0);
+      fill(want, Uint8(7 * i), Uint8(255 - 5 * i), 40);
+      EXPECT_EQ(rgb_at(screen, 11, 11), rgb_at(want, 0, 0)) << "holder " << holder;
+      SDL_FreeSurface(want);
+    }
+  }
+  guarded.reset();
+  for (Sprite& sprite : sprites)
+    sprite.unload();
+  for (std::string const& path : paths)
+    unlink(path.c_str());
 }
 
 // A load that builds no mirrored copy leaves the member as it was: a load

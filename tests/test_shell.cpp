@@ -30,6 +30,10 @@ static std::vector<std::string> lines_of(std::string const& text)
 
 static const Uint32 WHITE = 0xFFFFFF, BLUE = 0x0000FF;
 
+// Reads of SDL's queue a test of the menus may make: many times what any
+// takes, so that a press that leaves a menu's own loop running fails at once.
+static const long MENU_POLLS_MAX = 500;
+
 // A window after its intro, its pictures swapped for plain ones so that what
 // each menu draws stands out: a white main menu, a grey challenge menu, a blue
 // selector and a blue animation frame. The trace goes to a file of the test's.
@@ -41,6 +45,7 @@ protected:
   EnvSetting script{"KORVEL_PAD_SCRIPT", 0};
   EnvSetting tracing{"KORVEL_TRACE", trace.c_str()};
   Uint32 grey = 0;   // as the 16-bit screen shows it
+  PollBound bound{MENU_POLLS_MAX, "a test of the menus"};
 
   void SetUp() override
   {

@@ -1,10 +1,10 @@
 #include "game/cuadrado.h"
 #include <cstdlib>
 
-void Casilla::load()
+void Casilla::load(Batch* lote)
 {
-  sprite1.load("Data/casilla.png", 0);
-  sprite2.load("Data/casilla1.png", 0);
+  sprite1.load("Data/casilla.png", 0, lote);
+  sprite2.load("Data/casilla1.png", 0, lote);
   sortear();
 }
 
@@ -28,10 +28,10 @@ void Casilla::unload()
   sprite2.unload();
 }
 
-void Cuadrado::load()
+void Cuadrado::load(Batch* lote)
 {
   for (Casilla& casilla : casillas)
-    casilla.load();
+    casilla.load(lote);
 }
 
 void Cuadrado::sortear()

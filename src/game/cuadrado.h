@@ -20,7 +20,7 @@ public:
   int y = 0;
   int tipo = 0;
 
-  void load();
+  void load(Batch* lote = 0);
   void sortear();
   void draw(SDL_Surface* screen);
   void unload();
@@ -35,7 +35,7 @@ public:
   int y = 0;
   Casilla casillas[CELDAS];
 
-  void load();
+  void load(Batch* lote = 0);
   void sortear();
   void move(int x, int y);
   void voltear();

@@ -24,25 +24,27 @@ static const int PREVIEW_X = -2, PREVIEW1_Y = 0, PREVIEW2_Y = 3;
 static const int PIERDE_X = 60, PIERDE_Y = 105;
 static const Uint32 PIERDE_MS = 4000;
 
-// The 600 cells load the same two pictures: one batch decodes each file once.
+// The 600 cells load the same two pictures: the loads share one batch, which
+// decodes each file once and lets go of its files when the loads are done.
 void Juego::load()
 {
-  open_batch();
-  casilla.load("Data/casilla.png", 0);
-  casilla1.load("Data/casilla1.png", 0);
-  full1.load("Data/full1.png", 0);
-  full2.load("Data/full2.png", 0);
-  fondo.load("Data/fondoa.png", FONDO_FRAMES, FONDO_LIMITE);
-  pantalla.load("Data/pantalla.png", 0);
-  rejilla.load("Data/rejilla.png", 0);
-  cuad.load("Data/cuad.png", 0);
-  barra.load("Data/barra.png", 0);
-  barraaba.load("Data/barraaba.png", 0);
-  fuente.load("Data/font.ttf", TAMANO_FUENTE);
-  color = SDL_Color{0, 0, 0, 0};
-  for (Cuadrado& cuadrado : cuadrados)
-    cuadrado.load();
-  close_batch();
+  {
+    Batch lote;
+    casilla.load("Data/casilla.png", 0, &lote);
+    casilla1.load("Data/casilla1.png", 0, &lote);
+    full1.load("Data/full1.png", 0, &lote);
+    full2.load("Data/full2.png", 0, &lote);
+    fondo.load("Data/fondoa.png", FONDO_FRAMES, FONDO_LIMITE, &lote);
+    pantalla.load("Data/pantalla.png", 0, &lote);
+    rejilla.load("Data/rejilla.png", 0, &lote);
+    cuad.load("Data/cuad.png", 0, &lote);
+    barra.load("Data/barra.png", 0, &lote);
+    barraaba.load("Data/barraaba.png", 0, &lote);
+    fuente.load("Data/font.ttf", TAMANO_FUENTE);
+    color = SDL_Color{0, 0, 0, 0};
+    for (Cuadrado& cuadrado : cuadrados)
+      cuadrado.load(&lote);
+  }
   for (auto& columna : red)
     for (int& celda : columna)
       celda = VACIA;

@@ -1,11 +1,12 @@
 #include "gfx/anim.h"
-#include "gfx/batch.h"
-#include "gfx/sprite.h"
 #include <cstdio>
+#include "gfx/batch.h"
+#include "gfx/screen_copy.h"
+#include "gfx/sprite.h"
 
-void Anim::load(char const* path, int frames, int limit)
+void Anim::load(char const* path, int frames, int limit, Batch* batch)
 {
-  load_picture(path, &imagen, &rapida);
+  load_picture(path, batch, &imagen, &rapida);
   if (!imagen)
     return;
   contador = 0;

@@ -1,6 +1,8 @@
 #pragma once
 #include <SDL.h>
 
+class Batch;
+
 // A looping animation whose frames lie one under the other in one strip.
 class Anim {
 public:
@@ -12,7 +14,8 @@ public:
   SDL_Surface* imagen = 0;
   SDL_Surface* rapida = 0;   // the strip in the screen's format, drawn in its place
 
-  void load(char const* path, int frames, int limit);
+  // Shares the decoded strip with the other loads of `batch`, when given.
+  void load(char const* path, int frames, int limit, Batch* batch = 0);
   void animar(SDL_Surface* target, int x, int y);
   void unload();
 };

@@ -1,47 +1,28 @@
 #include "gfx/batch.h"
 #include <cstdio>
 #include <cstring>
-#include "gfx/sprite.h"
+#include <SDL_image.h>
+#include "gfx/screen_copy.h"
 
-static const int BATCH_FILES = 32;
-static const int PATH_LENGTH = 256;
-static const int ERROR_LENGTH = 1024;   // SDL's own error buffer
-
-class Loaded {
-public:
-  char path[PATH_LENGTH];
-  SDL_Surface* image;
-  SDL_Surface* copy;
-  char error[ERROR_LENGTH];   // why the image failed to load
-};
-
-class Batch {
-public:
-  bool open = false;
-  int count = 0;
-  Loaded files[BATCH_FILES];
-
-  Loaded* find(char const* path);
-  void keep(char const* path, SDL_Surface* image, SDL_Surface* copy);
-  void release();
-};
-
-static Batch batch;
+Batch::~Batch()
+{
+  for (int i = 0; i < count; i++) {
+    SDL_FreeSurface(files[i].image);
+    SDL_FreeSurface(files[i].copy);
+  }
+}
 
 Loaded* Batch::find(char const* path)
 {
-  for (int i = 0; open && i < count; i++)
+  for (int i = 0; i < count; i++)
     if (strcmp(files[i].path, path) == 0)
       return &files[i];
   return 0;
 }
 
-// The batch holds a reference of its own, so that a holder's release within
-// the batch frees nothing the next load hands out. A path too long or a batch
-// full only goes unshared.
 void Batch::keep(char const* path, SDL_Surface* image, SDL_Surface* copy)
 {
-  if (!open || count == BATCH_FILES || strlen(path) >= sizeof files[count].path)
+  if (count == FILES || strlen(path) >= sizeof files[count].path)
     return;
   Loaded& loaded = files[count++];
   strcpy(loaded.path, path);
@@ -54,25 +35,20 @@ void Batch::keep(char const* path, SDL_Surface* image, SDL_Surface* copy)
     copy->refcount++;
 }
 
-void Batch::release()
+static void report_failure(char const* path)
 {
-  for (int i = 0; i < count; i++) {
-    SDL_FreeSurface(files[i].image);
-    SDL_FreeSurface(files[i].copy);
+  printf("error al cargar imagen:%s\n%s", path, SDL_GetError());
+}
+
+static SDL_Surface* load_keyed(char const* path)
+{
+  SDL_Surface* image = IMG_Load(path);
+  if (!image) {
+    report_failure(path);
+    return 0;
   }
-  count = 0;
-}
-
-void open_batch()
-{
-  batch.release();
-  batch.open = true;
-}
-
-void close_batch()
-{
-  batch.release();
-  batch.open = false;
+  SDL_SetColorKey(image, SDL_SRCCOLORKEY | SDL_RLEACCEL, magenta(image->format));
+  return image;
 }
 
 static SDL_Surface* shared(SDL_Surface* surface)
@@ -82,13 +58,14 @@ static SDL_Surface* shared(SDL_Surface* surface)
   return surface;
 }
 
-void load_picture(char const* path, SDL_Surface** image, SDL_Surface** copy)
+void load_picture(char const* path, Batch* batch, SDL_Surface** image, SDL_Surface** copy)
 {
-  Loaded* loaded = batch.find(path);
+  Loaded* loaded = batch ? batch->find(path) : 0;
   if (!loaded) {
     *image = load_keyed(path);
     *copy = screen_copy(*image);
-    batch.keep(path, *image, *copy);
+    if (batch)
+      batch->keep(path, *image, *copy);
     return;
   }
   *image = shared(loaded->image);

@@ -1,6 +1,8 @@
 #pragma once
 #include <SDL.h>
 
+class Batch;
+
 // A still image keyed on magenta, with an optional mirrored copy.
 class Sprite {
 public:
@@ -8,7 +10,8 @@ public:
   SDL_Surface* volteada = 0;
   SDL_Surface* rapida = 0;   // imagen in the screen's format, drawn in its place
 
-  void load(char const* path, int mirror);
+  // Shares the decoded picture with the other loads of `batch`, when given.
+  void load(char const* path, int mirror, Batch* batch = 0);
   void putall(SDL_Surface* target, int x, int y);
   void put(SDL_Surface* target, int x, int y, SDL_Rect source);
   void putall_mirrored(SDL_Surface* target, int x, int y);
@@ -20,9 +23,5 @@ public:
 void setpixel(SDL_Surface* surface, int x, int y, unsigned int pixel);
 Uint32 getpixel(SDL_Surface* surface, int x, int y);
 
-// The shared helpers of the toolkit's loaders.
-void report_failure(char const* path);
-SDL_Surface* load_keyed(char const* path);
-SDL_Surface* screen_copy(SDL_Surface* image);
-SDL_Surface* drawn_from(SDL_Surface* image, SDL_Surface* copy, SDL_Surface* target);
+// Draws a part of `source` (all of it with no part) at x, y; nothing without a source.
 void blit(SDL_Surface* source, SDL_Rect* part, SDL_Surface* target, int x, int y);
