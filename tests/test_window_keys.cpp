@@ -224,6 +224,7 @@ TEST_F(WindowKeys, WindowKeysBetweenPadPressesChangeNoFrame)
     {14, SDLK_SPACE, true}, {15, SDLK_SPACE, false}, {18, SDLK_DOWN, true}, {30, SDLK_DOWN, false},
   };
   const int FRAMES = 34;
+  const long MENU_POLLS_MAX = 500;   // a key taken for confirm would wander into a game
   std::string traces[2];
   size_t shots = 0;
   for (int toggled = 0; toggled < 2; toggled++) {
@@ -232,6 +233,7 @@ TEST_F(WindowKeys, WindowKeysBetweenPadPressesChangeNoFrame)
     std::unique_ptr<Window> window(new Window());
     window->screen = screen;
     window->intro();
+    PollBound bound{MENU_POLLS_MAX, "the menu walk with window keys"};
     for (int frame = 1; frame <= FRAMES; frame++) {
       for (auto const& step : WALK)
         if (step.frame == frame) {
