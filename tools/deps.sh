@@ -36,7 +36,7 @@ narrow_font_package() {
   fi
 }
 
-BUILD_PACKAGES="cmake g++ pkg-config libsdl1.2-compat-dev libsdl-image1.2-dev libsdl-ttf2.0-dev libpng-dev $(narrow_font_package)"
+BUILD_PACKAGES="cmake make g++ pkg-config libsdl1.2-compat-dev libsdl-image1.2-dev libsdl-ttf2.0-dev libpng-dev $(narrow_font_package)"
 # The artwork generator writes with Liberation Sans too.
 TEST_PACKAGES="$BUILD_PACKAGES fonts-liberation libgtest-dev python3 python3-pil valgrind"
 # Building and checking the Debian package.
