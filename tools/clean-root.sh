@@ -9,7 +9,8 @@
 #   clean_root_leave
 #
 # The chroot runs a root of this machine's own architecture. Only tarballs
-# stay in the cache; a tarball of a suite is replaced when its list changes.
+# stay in the cache, named root-SUITE+PACKAGES-KEY.tar, where KEY stands for
+# the sources and the version of mmdebstrap: a new key replaces the old.
 CLEAN_ROOT_CACHE=${KORVEL_ROOT_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/korvel/roots}
 CLEAN_ROOT_MIRROR=http://deb.debian.org/debian
 CLEAN_ROOT_SECURITY=http://deb.debian.org/debian-security
@@ -32,7 +33,8 @@ clean_root_tarball() {
   packages=$(echo "$@" | tr ' ' ',')
   key=$( (clean_root_sources "$suite"; echo "$packages"; mmdebstrap --version) |
     sha256sum | cut -c1-12)
-  tarball="$CLEAN_ROOT_CACHE/$suite-$key.tar"
+  name="root-$suite${packages:++$packages}"
+  tarball="$CLEAN_ROOT_CACHE/$name-$key.tar"
   if [ ! -f "$tarball" ]; then
     mkdir -p "$CLEAN_ROOT_CACHE"
     clean_root_partial="$tarball.part"
@@ -40,7 +42,7 @@ clean_root_tarball() {
     clean_root_sources "$suite" | mmdebstrap --quiet --variant=apt --format=tar \
       --hook-dir=/usr/share/mmdebstrap/hooks/merged-usr \
       ${packages:+--include="$packages"} "$suite" "$clean_root_partial" - >&2
-    find "$CLEAN_ROOT_CACHE" -maxdepth 1 -name "$suite-*.tar" -delete
+    find "$CLEAN_ROOT_CACHE" -maxdepth 1 -type f -name "$name-*.tar" -delete
     mv "$clean_root_partial" "$tarball"
     clean_root_partial=""
   fi
