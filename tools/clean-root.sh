@@ -10,7 +10,8 @@
 #
 # The chroot runs a root of this machine's own architecture. Only tarballs
 # stay in the cache, named root-SUITE+PACKAGES-KEY.tar, where KEY stands for
-# the sources and the version of mmdebstrap: a new key replaces the old.
+# the sources and the version of mmdebstrap: a new key replaces the old, as
+# a new tarball replaces one a week old.
 CLEAN_ROOT_CACHE=${KORVEL_ROOT_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/korvel/roots}
 CLEAN_ROOT_MIRROR=http://deb.debian.org/debian
 CLEAN_ROOT_SECURITY=http://deb.debian.org/debian-security
@@ -35,7 +36,8 @@ clean_root_tarball() {
     sha256sum | cut -c1-12)
   name="root-$suite${packages:++$packages}"
   tarball="$CLEAN_ROOT_CACHE/$name-$key.tar"
-  if [ ! -f "$tarball" ]; then
+  # A week old, it is made again: a clean system is today's release.
+  if [ -z "$(find "$tarball" -mtime -7 2>/dev/null)" ]; then
     mkdir -p "$CLEAN_ROOT_CACHE"
     clean_root_partial="$tarball.part"
     echo "clean-root: making a clean $suite system (once, then cached)" >&2
