@@ -33,7 +33,7 @@ install(PROGRAMS ${KORVEL_STAGED}/korvel DESTINATION ${KORVEL_LAUNCHER_DIR})
 install(DIRECTORY Data DESTINATION ${KORVEL_DATA_DIR}
   FILE_PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ
   PATTERN font.ttf EXCLUDE)
-# The font stays fonts-liberation's: a relative link, worked out at install
+# The font stays its package's: a relative link, worked out at install
 # time, when the prefix is known.
 install(CODE "
   set(data \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${KORVEL_DATA_DIR}/Data\")
@@ -62,7 +62,12 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS fonts-liberation)
+# The SDL 1.2 layer over SDL2, not the classic library that also satisfies
+# libsdl1.2debian: only the layer scales the window and knows controllers.
+# Liberation Sans Narrow is in a package of its own since Debian 13, and in
+# fonts-liberation before its version 2.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS
+  "libsdl1.2-compat-shim (>= 1.2.60), fonts-liberation-sans-narrow | fonts-liberation (<< 1:2)")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_STRIP_FILES ON)
 include(CPack)

@@ -2,6 +2,8 @@
 // Shared by the game's tests: a Data folder of small one-colour pictures, so
 // that a pixel tells which picture was drawn there, and pad presses.
 #include <SDL.h>
+#include <SDL_ttf.h>
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -112,21 +114,26 @@ public:
 };
 
 // True when the counter box at (274, y) reads `text`, as the game's font
-// writes it there over the box.
+// writes it there over the box: every row the box shares with the line the
+// text is written on. Its other rows may hold the top of the next counter's
+// line, wherever the face puts its glyphs.
 inline bool counter_reads(SDL_Surface* screen, int y, char const* text)
 {
+  const int x = 274, w = 40, h = 30, text_y = y + 8;
   SDL_PixelFormat* f = screen->format;
   SDL_Surface* want = SDL_CreateRGBSurface(SDL_SWSURFACE, 320, 240, f->BitsPerPixel, f->Rmask,
                                            f->Gmask, f->Bmask, f->Amask);
-  SDL_Rect box = {274, Sint16(y), 40, 30};
+  SDL_Rect box = {Sint16(x), Sint16(y), Uint16(w), Uint16(h)};
   SDL_FillRect(want, &box, SDL_MapRGB(want->format, BLANCO.r, BLANCO.g, BLANCO.b));
   Font font;
   font.load("Data/font.ttf", 20);
-  font.write(want, text, 274, y + 8, SDL_Color{0, 0, 0, 0});
+  font.write(want, text, x, text_y, SDL_Color{0, 0, 0, 0});
+  int line_top = text_y - TTF_FontHeight(font.letra) / 2;
+  int line_bottom = line_top + TTF_FontHeight(font.letra);
   font.unload();
   bool same = true;
-  for (int yy = y; yy < y + 30; yy++)
-    for (int xx = 274; xx < 314; xx++)
+  for (int yy = std::max(y, line_top); yy < std::min(y + h, line_bottom); yy++)
+    for (int xx = x; xx < x + w; xx++)
       same = same && rgb_at(want, xx, yy) == rgb_at(screen, xx, yy);
   SDL_FreeSurface(want);
   return same;

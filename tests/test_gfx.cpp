@@ -633,15 +633,15 @@ std::ostream& operator<<(std::ostream& out, Box const& b)
 
 class FontWriting : public OnScreen {
 protected:
-  // The box of the text's own pixels on a white screen: those at least half
+  // The box of the text's own pixels on a white surface: those at least half
   // way from white to the text's colour, in the channels where they differ.
-  static Box ink(SDL_Color colour)
+  static Box ink(SDL_Surface* surface, SDL_Color colour)
   {
     Box box = {-1, -1, -1, -1};
     int far = (255 - colour.r) + (255 - colour.g) + (255 - colour.b);
-    for (int y = 0; y < screen->h; y++)
-      for (int x = 0; x < screen->w; x++) {
-        Uint32 rgb = rgb_at(screen, x, y);
+    for (int y = 0; y < surface->h; y++)
+      for (int x = 0; x < surface->w; x++) {
+        Uint32 rgb = rgb_at(surface, x, y);
         int away = (255 - int(rgb >> 16)) + (255 - int(rgb >> 8 & 0xFF)) + (255 - int(rgb & 0xFF));
         if (2 * away < far)
           continue;
@@ -654,11 +654,27 @@ protected:
       }
     return box;
   }
+
+  // A white screen with the line as the installed face draws it, its box
+  // starting at x, as many rows as SDL_ttf measures the face's lines, its
+  // top half of them above y.
+  static SDL_Surface* placed(Font const& font, char const* text, int x, int y, SDL_Color colour)
+  {
+    SDL_PixelFormat* f = screen->format;
+    SDL_Surface* want = SDL_CreateRGBSurface(SDL_SWSURFACE, screen->w, screen->h, f->BitsPerPixel,
+                                             f->Rmask, f->Gmask, f->Bmask, f->Amask);
+    fill(want, WHITE);
+    SDL_Surface* line = TTF_RenderText_Blended(font.letra, text, colour);
+    SDL_Rect at = {Sint16(x), Sint16(y - TTF_FontHeight(font.letra) / 2), 0, 0};
+    SDL_BlitSurface(line, 0, want, &at);
+    SDL_FreeSurface(line);
+    return want;
+  }
 };
 
-// The line's box starts at x and is centred on y: its top is y - rows / 2,
-// where sizes 13, 20 and 21 make lines of 16, 24 and 25 rows. The text's
-// pixels lie inside it, where the face puts them.
+// The line's box starts at x and is centred on y; the text's pixels lie in
+// it where the face puts them, which differs between releases of the font.
+// The last three lines are cut by the screen's edges.
 TEST_F(FontWriting, TextStartsAtXAndIsCentredOnY)
 {
   const SDL_Color black = {0, 0, 0, 0}, red = {255, 0, 0, 0};
@@ -667,26 +683,31 @@ TEST_F(FontWriting, TextStartsAtXAndIsCentredOnY)
     char const* text;
     int x, y;
     SDL_Color colour;
-    Box box;
   } cases[] = {
-    {13, "CHALLENGE", 60, 75, black, {60, 71, 127, 79}},
-    {13, "SALIR", 60, 145, black, {61, 141, 91, 149}},
-    {13, "TIME ATTACK", 60, 104, black, {60, 100, 133, 108}},
-    {20, "12345", 274, 108, black, {275, 101, 318, 114}},
-    {20, "12345", 274, 109, red, {275, 102, 318, 115}},
-    {21, "YOU LOOSE!!!!", 60, 108, black, {61, 101, 181, 115}},
-    {21, "7", 100, 111, black, {101, 104, 108, 118}},
-    {20, "past the right edge", 280, 120, black, {281, 114, 319, 130}},
-    {20, "over the top", -7, 3, black, {0, 0, 84, 13}},
-    {13, "at the bottom", 10, 236, black, {10, 231, 80, 239}},
+    {13, "CHALLENGE", 60, 75, black},
+    {13, "SALIR", 60, 145, black},
+    {13, "TIME ATTACK", 60, 104, black},
+    {20, "12345", 274, 108, black},
+    {20, "12345", 274, 109, red},
+    {21, "YOU LOOSE!!!!", 60, 108, black},
+    {21, "7", 100, 111, black},
+    {20, "past the right edge", 280, 120, black},
+    {20, "over the top", -7, 3, black},
+    {13, "at the bottom", 10, 236, black},
   };
   for (auto const& c : cases) {
+    SCOPED_TRACE(testing::Message() << '"' << c.text << "\" size " << c.size << " at (" << c.x << ", " << c.y << ")");
     Font font;
     font.load(FONT, c.size);
     ASSERT_TRUE(font.letra);
     fill(screen, WHITE);
     font.write(screen, c.text, c.x, c.y, c.colour);
-    EXPECT_EQ(ink(c.colour), c.box) << '"' << c.text << "\" size " << c.size << " at (" << c.x << ", " << c.y << ")";
+    SDL_Surface* want = placed(font, c.text, c.x, c.y, c.colour);
+    Box drawn = ink(screen, c.colour);
+    EXPECT_NE(drawn.left, -1) << "no text";
+    EXPECT_EQ(drawn, ink(want, c.colour));
+    EXPECT_EQ(differences(screen, [&](int x, int y) { return rgb_at(want, x, y); }), "");
+    SDL_FreeSurface(want);
     font.unload();
   }
 }

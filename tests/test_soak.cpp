@@ -7,6 +7,7 @@
 // in all. A run that fails keeps its pad script and names it, so it replays
 // alone as well.
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <chrono>
 #include <cinttypes>
 #include <cstdio>

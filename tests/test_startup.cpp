@@ -1,5 +1,8 @@
 // The real program: its start-up lines, its failures and its way out.
 #include <gtest/gtest.h>
+#include <algorithm>
+#include <cstdlib>
+#include <sys/resource.h>
 #include <string>
 #include <unistd.h>
 #include "support.h"
@@ -48,11 +51,41 @@ TEST(StartUp, AFailedStartPrintsItsLineAndEndsWithStatusOne)
   }
 }
 
-// A window far larger than any display cannot be made: SDL starts, the video
-// mode fails, and the line carries SDL's reason.
+// Lowers the address space the runs started meanwhile get, and gives it
+// back. Not under the sanitizers or an emulator, which reserve far more.
+class AddressSpace {
+public:
+  explicit AddressSpace(rlim_t bytes)
+  {
+#if !defined(__SANITIZE_ADDRESS__)
+    char const* emulator = getenv("KORVEL_EMULATOR");
+    if ((emulator && *emulator) || getrlimit(RLIMIT_AS, &before) != 0)
+      return;
+    rlimit lowered = before;
+    lowered.rlim_cur = std::min(bytes, before.rlim_max);
+    set = setrlimit(RLIMIT_AS, &lowered) == 0;
+#endif
+  }
+  ~AddressSpace()
+  {
+    if (set)
+      setrlimit(RLIMIT_AS, &before);
+  }
+
+private:
+  rlimit before = {};
+  bool set = false;
+};
+
+// A window far larger than any display cannot be made: SDL refuses it, or
+// (SDL 2.32) caps it at 16384 pixels square and then cannot get the gigabyte
+// of its pixels in an address space of half that, where the game starts in
+// a third. Either way SDL starts, the video mode fails, and the line carries
+// SDL's reason.
 TEST(StartUp, AVideoModeThatCannotBeSetPrintsSdlsReason)
 {
   PadScript script("1 end\n");
+  AddressSpace limited(512 << 20);
   ::Run run = run_korvel({"SDL12COMPAT_WINDOW_SCALING=100000", script.setting()});
   EXPECT_EQ(run.status, 1);
   ASSERT_TRUE(starts_with(run.out, VIDEO_FAILED)) << run.out;

@@ -6,15 +6,24 @@ metadata. Magenta (255, 0, 255) is the game's transparent colour, so it is
 painted only where the picture is meant to let what lies below show through,
 and never blended into: shapes over magenta have hard edges.
 """
+import hashlib
 import math
 import os
 import struct
 import sys
 import zlib
 
+import PIL
 from PIL import Image, ImageDraw, ImageFont
 
 FONTS = "/usr/share/fonts/truetype/liberation/"
+# What Data/ was drawn with. Another Pillow or other releases of the fonts
+# draw text and curves a few pixels apart: only these give Data/ again.
+DRAWN_WITH = {
+    "Pillow": "9.4.0",
+    "LiberationSans-Bold.ttf": "361c61b82d57",
+    "LiberationSansNarrow-Bold.ttf": "f77fe6ca01c8",
+}
 MAGENTA = (255, 0, 255)
 
 # Two cell colours a colour-blind player still tells apart: they differ in
@@ -546,7 +555,22 @@ def save(image, path):
         image.save(path, "BMP")
 
 
+def toolset():
+    found = {"Pillow": PIL.__version__}
+    for name in DRAWN_WITH:
+        if name.endswith(".ttf"):
+            with open(FONTS + name, "rb") as face:
+                found[name] = hashlib.sha256(face.read()).hexdigest()[:12]
+    return found
+
+
 def main():
+    if sys.argv[1:] == ["--drawn-with-this"]:
+        found = toolset()
+        for name in DRAWN_WITH:
+            if found[name] != DRAWN_WITH[name]:
+                print(f"{name}: {found[name]}, not {DRAWN_WITH[name]}")
+        sys.exit(0 if found == DRAWN_WITH else 1)
     here = os.path.dirname(os.path.abspath(__file__))
     folder = sys.argv[1] if len(sys.argv) > 1 else os.path.join(here, "..", "Data")
     # The icon is the package's, not the game's: beside the pictures only

@@ -9,14 +9,36 @@ need() {
   [ -z "$missing" ] && return 0
   if [ "$(id -u)" -ne 0 ]; then
     echo "Missing packages; run as root:"
-    echo "  apt-get update && apt-get install -y$missing"
+    echo "  apt-get update && apt-get install -y --no-install-recommends$missing"
     exit 1
   fi
-  apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq$missing
+  apt-get update -qq &&
+    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends$missing
 }
 
-BUILD_PACKAGES="cmake g++ pkg-config libsdl1.2-compat-dev libsdl-image1.2-dev libsdl-ttf2.0-dev libpng-dev fonts-liberation"
-TEST_PACKAGES="$BUILD_PACKAGES libgtest-dev python3 python3-pil valgrind"
+# Liberation Sans Narrow has a package of its own since Debian 13; before,
+# fonts-liberation held it. Apt's lists tell which, once fetched (a clean
+# system has none); without them the release does.
+narrow_font_package() {
+  if ! apt-cache show fonts-liberation >/dev/null 2>&1 && [ "$(id -u)" -eq 0 ]; then
+    apt-get update -qq
+  fi
+  if apt-cache show fonts-liberation >/dev/null 2>&1; then
+    if apt-cache show fonts-liberation-sans-narrow >/dev/null 2>&1; then
+      echo fonts-liberation-sans-narrow
+    else
+      echo fonts-liberation
+    fi
+  elif (. /etc/os-release && [ "$ID" = debian ] && [ "${VERSION_ID:-13}" -lt 13 ]); then
+    echo fonts-liberation
+  else
+    echo fonts-liberation-sans-narrow
+  fi
+}
+
+BUILD_PACKAGES="cmake make g++ pkg-config libsdl1.2-compat-dev libsdl-image1.2-dev libsdl-ttf2.0-dev libpng-dev $(narrow_font_package)"
+# The artwork generator writes with Liberation Sans too.
+TEST_PACKAGES="$BUILD_PACKAGES fonts-liberation libgtest-dev python3 python3-pil valgrind"
 # Building and checking the Debian package.
 PACKAGE_PACKAGES="dpkg-dev lintian desktop-file-utils file"
 FUZZ_PACKAGES="clang libfuzzer-14-dev libclang-rt-14-dev"
