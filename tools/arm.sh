@@ -44,21 +44,24 @@ debian_mirror() {
 # and what they pull in, unpacked, not configured, with /lib merged into
 # /usr/lib so the loader's /lib paths reach every file, and every link within
 # the system made relative so none leads out of it to this machine's files.
-# Its .packages lists each file with the package that holds it, one
-# "package path" a line. Made once in the cache; its folder is printed.
+# Where $3 is "listed", its .packages lists each file with the package that
+# holds it, one "package path" a line. Made once in the cache; its folder is
+# printed.
 debian_root() {
   how="--variant=extract --architectures=$ARCH --include=$2
     --hook-dir=/usr/share/mmdebstrap/hooks/merged-usr $1"
-  root="$ROOT_CACHE/$1-$ARCH-$(echo "$how relative links, listed" | md5sum | cut -c1-12)"
+  root="$ROOT_CACHE/$1-$ARCH-$(echo "$how relative links ${3-}" | md5sum | cut -c1-12)"
   if [ ! -e "$root/.made" ]; then
     mirror=$(debian_mirror)
     [ -n "$mirror" ] || { echo "No Debian mirror in this machine's apt sources" >&2; exit 1; }
     rm -rf "$root" "$root.part"
     mkdir -p "$ROOT_CACHE"
-    echo "deb $mirror $1 main" | mmdebstrap --quiet --skip=download/empty $how "$root.part" - >&2
-    for deb in "$root.part"/var/cache/apt/archives/*.deb; do
-      dpkg-deb -c "$deb" | awk -v p="$(dpkg-deb -f "$deb" Package)" '{ sub("^\\.", "", $6); print p, $6 }'
-    done >"$root.part/.packages"
+    echo "deb $mirror $1 main" | mmdebstrap --quiet --skip=cleanup/apt/cache $how "$root.part" - >&2
+    if [ "${3-}" = listed ]; then
+      for deb in "$root.part"/var/cache/apt/archives/*.deb; do
+        dpkg-deb -c "$deb" | awk -v p="$(dpkg-deb -f "$deb" Package)" '{ sub("^\\.", "", $6); print p, $6 }'
+      done >"$root.part/.packages"
+    fi
     rm -f "$root.part"/var/cache/apt/archives/*.deb
     find "$root.part" -type l -lname '/*' | while IFS= read -r link; do
       ln -sfnr "$root.part$(readlink "$link")" "$link"
@@ -78,7 +81,8 @@ port_root() {
 # What the ports are built against: Debian 11's C library and the game's
 # libraries with their headers, for $ARCH.
 port_sysroot() {
-  debian_root "$PORT_BUILD_SUITE" libc6-dev,libstdc++-10-dev,libsdl1.2-dev,libsdl-image1.2-dev,libsdl-ttf2.0-dev,libpng-dev
+  debian_root "$PORT_BUILD_SUITE" \
+    libc6-dev,libstdc++-10-dev,libsdl1.2-dev,libsdl-image1.2-dev,libsdl-ttf2.0-dev,libpng-dev listed
 }
 
 # Like need, once $ARCH is known to the package manager.

@@ -110,6 +110,12 @@ export LD_LIBRARY_PATH="$here/lib${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}"
 export SDL12COMPAT_USE_GAME_CONTROLLERS="${SDL12COMPAT_USE_GAME_CONTROLLERS-1}"
 export SDL12COMPAT_SCALE_METHOD="${SDL12COMPAT_SCALE_METHOD-nearest}"
 export KORVEL_FULLSCREEN="${KORVEL_FULLSCREEN-1}"
+# Without libudev, SDL2 reads the pads from /dev/input itself; told so, it
+# also skips the udev clean-up that some SDL2 releases (Debian 11's 2.0.14)
+# crash in as the game ends.
+if [ -z "$(find_library libudev.so.1)" ]; then
+  export SDL_JOYSTICK_DISABLE_UDEV="${SDL_JOYSTICK_DISABLE_UDEV-1}"
+fi
 # The collection's controller database tells SDL2 the device's pad.
 database=${collection_sdl_controllerconfig:-$collection_SDL_GAMECONTROLLERCONFIG}
 if [ -z "${SDL_GAMECONTROLLERCONFIG+set}" ] && [ -n "$database" ]; then
