@@ -87,7 +87,12 @@ struct Port {
         game += shell_quoted(emulator) + " ";
       game += shell_quoted(getenv("KORVEL_BIN")) + "\n";
     } else {
-      game += "env >" + shell_quoted(environment) + "\n";
+      // A key mapper stand-in is let start before the game ends.
+      game += "for wait in 1 2 3 4 5 6 7 8 9 10; do\n"
+              "  [ -z \"$KORVEL_TEST_MAPPER_READY\" ] || [ -e \"$KORVEL_TEST_MAPPER_READY\" ] && break\n"
+              "  sleep 0.5\n"
+              "done\n"
+              "env >" + shell_quoted(environment) + "\n";
     }
     write_file(folder + "/korvel", game);
     std::string text = read_file("packaging/port/Korvel.sh");
@@ -309,11 +314,15 @@ TEST(PortLauncher, TakesTheControllerSetupFromAPortCollection)
       write_file(control_folder + "/db.txt", line + "\n");
       // Keeps its arguments, then runs until stopped, as the real one does.
       write_file(control_folder + "/keymapper",
-                 "#!/bin/sh\nprintf '%s ' \"$@\" >\"$0.args\"\necho >>\"$0.args\"\n"
-                 "trap 'echo stopped >>\"$0.args\"; kill $!; exit' TERM\nsleep 60 & wait $!\n");
+                 "#!/bin/sh\ntrap 'echo stopped >>\"$0.args\"; kill $!; exit' TERM\n"
+                 "printf '%s ' \"$@\" >\"$0.args\"\necho >>\"$0.args\"\n"
+                 "sleep 60 & touch \"$0.ready\"; wait $!\n");
       chmod((control_folder + "/keymapper").c_str(), 0755);
     }
-    ::Run run = port.launch(c.player);
+    std::vector<std::string> env = c.player;
+    if (c.mapper == gptk)
+      env.push_back("KORVEL_TEST_MAPPER_READY=" + control_folder + "/keymapper.ready");
+    ::Run run = port.launch(env);
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(port.seen("SDL_GAMECONTROLLERCONFIG"), replaced(c.database, "@", control_folder));
