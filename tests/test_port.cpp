@@ -277,7 +277,7 @@ TEST(PortLauncher, TakesTheControllerSetupFromAPortCollection)
     std::vector<std::string> player;
     std::string database;                // SDL_GAMECONTROLLERCONFIG the game sees
     std::string database_file;           // SDL_GAMECONTROLLERCONFIG_FILE the game sees
-    std::string mapper;                  // the key mapper's arguments, "" where not started, "*" either
+    std::string mapper;                  // the key mapper's arguments, "" where not started
     std::string log;                     // "*" for any
   };
   const std::string mapper = "GPTOKEYB=\"$controlfolder/keymapper\"\n";
@@ -301,7 +301,7 @@ TEST(PortLauncher, TakesTheControllerSetupFromAPortCollection)
     {"a file that exits", mapper + "exit 3\n", {}, "(unset)", "(unset)", "",
      "korvel: the port collection's control file @/control.txt failed; korvel starts without its "
      "settings\n" + std::string(NO_MAPPING_NOTE)},
-    {"a file that is no shell", mapper + "if then fi (\n", {}, "(unset)", "(unset)", "*", "*"},
+    {"a file that is no shell", "if then fi (\n", {}, "(unset)", "(unset)", "", "*"},
     {"get_controls that fails", mapper + "get_controls() { return 1; }\n", {}, "(unset)",
      "(unset)", gptk, ""},
   };
@@ -329,10 +329,8 @@ TEST(PortLauncher, TakesTheControllerSetupFromAPortCollection)
     EXPECT_EQ(port.seen("SDL_GAMECONTROLLERCONFIG_FILE"),
               replaced(c.database_file, "@", control_folder));
     std::string args = control_folder + "/keymapper.args";
-    if (c.mapper != "*") {
-      EXPECT_EQ(access(args.c_str(), F_OK) == 0 ? read_file(args) : "",
-                replaced(c.mapper, "@@", port.folder));
-    }
+    EXPECT_EQ(access(args.c_str(), F_OK) == 0 ? read_file(args) : "",
+              replaced(c.mapper, "@@", port.folder));
     if (c.log != "*") {
       EXPECT_EQ(read_file(port.log), replaced(c.log, "@", control_folder));
     }
