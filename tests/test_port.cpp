@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <dlfcn.h>
+#include <filesystem>
 #include <gnu/libc-version.h>
 #include <limits.h>
 #include <stdlib.h>
@@ -9,8 +10,9 @@
 #include "support.h"
 
 // The handheld port's launcher, filled in as the release fills it but for the
-// machine the suite runs on, in a port folder whose path has spaces, with
-// this build's korvel (under its emulator, when there is one) as the game.
+// machine the suite runs on, in a Ports folder whose path has spaces, beside
+// the port's folder, with this build's korvel (under its emulator, when there
+// is one) or a stand-in that keeps its environment as the game.
 
 static std::string replaced(std::string text, std::string const& mark, std::string const& value)
 {
@@ -19,39 +21,83 @@ static std::string replaced(std::string text, std::string const& mark, std::stri
   return text;
 }
 
-// The multiarch folder name of the glibc this test runs on, e.g. x86_64-linux-gnu.
-static std::string libc_triplet()
+// The folder of the glibc this test runs on, e.g. /lib/x86_64-linux-gnu.
+static std::string libc_folder()
 {
   Dl_info info;
   dladdr(reinterpret_cast<void*>(&gnu_get_libc_version), &info);
   std::string folder = info.dli_fname;
-  folder.erase(folder.rfind('/'));
+  return folder.erase(folder.rfind('/'));
+}
+
+static std::string libc_triplet()
+{
+  std::string folder = libc_folder();
   return folder.substr(folder.rfind('/') + 1);
 }
 
-struct Port {
-  std::string card, folder, launcher;
+// The loader cache's tag of this machine's libraries, and one of another.
+static std::string loader_tag(std::string const& triplet)
+{
+  if (triplet == "aarch64-linux-gnu")
+    return "libc6,AArch64";
+  if (triplet == "arm-linux-gnueabihf")
+    return "libc6,hard-float";
+  return "libc6,x86-64";
+}
 
-  explicit Port(std::string const& glibc_needed)
+static std::string other_loader_tag()
+{
+  return loader_tag(libc_triplet()) == "libc6,AArch64" ? "libc6,x86-64" : "libc6,AArch64";
+}
+
+static std::string shell_quoted(std::string const& text)
+{
+  return "'" + replaced(text, "'", "'\\''") + "'";
+}
+
+static const char NO_MAPPING_NOTE[] =
+    "korvel: no controller mapping is known for this device's pad; if it does nothing, set "
+    "SDL_GAMECONTROLLERCONFIG to its SDL2 mapping line, or play with a keyboard\n";
+
+struct Port {
+  std::string card, ports, folder, launcher, log, environment, collections;
+
+  // With the real game, or with a stand-in that writes its environment to
+  // `environment` and ends.
+  Port(std::string const& glibc_needed, bool real_game)
   {
     card = temp_path("a card");
-    folder = card + "/Ports/korvel";
-    launcher = folder + "/korvel.sh";
-    mkdir(card.c_str(), 0700);
-    mkdir((card + "/Ports").c_str(), 0700);
-    mkdir(folder.c_str(), 0700);
-    mkdir((folder + "/lib").c_str(), 0700);
+    ports = card + "/Ports";
+    folder = ports + "/korvel";
+    launcher = ports + "/Korvel.sh";
+    log = folder + "/korvel.log";
+    environment = card + "/environment";
+    collections = temp_path("collections");
+    std::filesystem::create_directories(folder + "/lib");
+    std::filesystem::create_directories(collections);
     char here[PATH_MAX];
     EXPECT_TRUE(getcwd(here, sizeof here));
     symlink((std::string(here) + "/Data").c_str(), (folder + "/Data").c_str());
-    std::string game = "#!/bin/sh\nexec ";
-    char const* emulator = getenv("KORVEL_EMULATOR");
-    if (emulator && *emulator)
-      game += std::string("'") + emulator + "' ";
-    write_file(folder + "/korvel", game + "'" + getenv("KORVEL_BIN") + "'\n");
-    std::string text = read_file("packaging/port/korvel.sh");
+    std::string game = "#!/bin/sh\n";
+    if (real_game) {
+      game += "exec ";
+      char const* emulator = getenv("KORVEL_EMULATOR");
+      if (emulator && *emulator)
+        game += shell_quoted(emulator) + " ";
+      game += shell_quoted(getenv("KORVEL_BIN")) + "\n";
+    } else {
+      // A key mapper stand-in is let start before the game ends.
+      game += "for wait in 1 2 3 4 5 6 7 8 9 10; do\n"
+              "  [ -z \"$KORVEL_TEST_MAPPER_READY\" ] || [ -e \"$KORVEL_TEST_MAPPER_READY\" ] && break\n"
+              "  sleep 0.5\n"
+              "done\n"
+              "env >" + shell_quoted(environment) + "\n";
+    }
+    write_file(folder + "/korvel", game);
+    std::string text = read_file("packaging/port/Korvel.sh");
     text = replaced(text, "@TRIPLET@", libc_triplet());
-    text = replaced(text, "@LOADER_TAG@", "libc6");
+    text = replaced(text, "@LOADER_TAG@", loader_tag(libc_triplet()));
     text = replaced(text, "@GLIBC_NEEDED@", glibc_needed);
     write_file(launcher, text);
     chmod((folder + "/korvel").c_str(), 0755);
@@ -60,10 +106,64 @@ struct Port {
 
   ~Port()
   {
-    for (char const* file : {"/korvel.sh", "/korvel", "/korvel.log", "/Data"})
-      unlink((folder + file).c_str());
-    for (std::string const& dir : {folder + "/lib", folder, card + "/Ports", card})
-      rmdir(dir.c_str());
+    std::filesystem::remove_all(card);
+    std::filesystem::remove_all(collections);
+  }
+
+  // Installs a port collection whose control file reads `control`.
+  void collection(std::string const& control) const
+  {
+    std::filesystem::create_directories(collections + "/PortMaster");
+    write_file(collections + "/PortMaster/control.txt", control);
+  }
+
+  // Starts the launcher with shell `shell` (its own first line where empty)
+  // from another folder, with `env` beside what the suite has.
+  ::Run launch(std::vector<std::string> env, std::string const& shell = "") const
+  {
+    env.push_back("KORVEL_BIN=" + launcher);
+    env.push_back("KORVEL_EMULATOR=" + shell);
+    env.push_back("XDG_DATA_HOME=" + collections);
+    return run_korvel(env, "/");
+  }
+
+  // The value of `name` in the stand-in game's environment, "(unset)" where
+  // it has none, "(not started)" where the game never started.
+  std::string seen(std::string const& name) const
+  {
+    if (access(environment.c_str(), F_OK) != 0)
+      return "(not started)";
+    std::string text = "\n" + read_file(environment);
+    size_t at = text.find("\n" + name + "=");
+    if (at == std::string::npos)
+      return "(unset)";
+    at += name.size() + 2;
+    return text.substr(at, text.find('\n', at) - at);
+  }
+};
+
+// The pad script and the trace of the game played without the launcher.
+struct Played {
+  std::string script = temp_path("port.pad"), trace = temp_path("port.trace");
+  std::vector<std::string> env;
+  ::Run direct;
+  std::string direct_trace;
+
+  Played()
+  {
+    write_file(script, "1 down 4\n3 up 4\n4 down 13\n5 up 13\n30 end\n");
+    env = {"KORVEL_PAD_SCRIPT=" + script, "KORVEL_TRACE=" + trace};
+    direct = run_korvel(env);
+    direct_trace = read_file(trace);
+    EXPECT_EQ(direct.status, 0) << direct.err;
+    EXPECT_NE(direct_trace, "");
+    unlink(trace.c_str());
+  }
+
+  ~Played()
+  {
+    unlink(script.c_str());
+    unlink(trace.c_str());
   }
 };
 
@@ -82,27 +182,16 @@ TEST(PortLauncher, StartsTheGameFromItsFolderOnlyWithARecentEnoughGlibc)
     {"2.99", false},
     {"3.0", false},
   };
-  std::string script = temp_path("port.pad"), trace = temp_path("port.trace");
-  write_file(script, "1 down 4\n3 up 4\n4 down 13\n5 up 13\n30 end\n");
-  std::vector<std::string> env = {"KORVEL_PAD_SCRIPT=" + script, "KORVEL_TRACE=" + trace};
-  ::Run direct = run_korvel(env);
-  std::string direct_trace = read_file(trace);
-  ASSERT_EQ(direct.status, 0) << direct.err;
-  ASSERT_NE(direct_trace, "");
-
+  Played played;
   for (Case const& c : cases) {
     SCOPED_TRACE("glibc needed " + c.needed);
-    Port port(c.needed);
-    unlink(trace.c_str());
-    std::vector<std::string> launched = env;
-    launched.push_back("KORVEL_BIN=" + port.launcher);
-    launched.push_back("KORVEL_EMULATOR=");
-    ::Run run = run_korvel(launched, "/");
-    std::string log = read_file(port.folder + "/korvel.log");
+    Port port(c.needed, true);
+    ::Run run = port.launch(played.env);
+    std::string log = read_file(port.log);
     if (c.plays) {
       EXPECT_EQ(run.status, 0) << run.err;
-      EXPECT_EQ(read_file(trace), direct_trace);
-      EXPECT_EQ(log, direct.out) << "the game's output goes to the log";
+      EXPECT_EQ(read_file(played.trace), played.direct_trace);
+      EXPECT_EQ(log, NO_MAPPING_NOTE + played.direct.out) << "the game's output goes to the log";
       EXPECT_EQ(run.out, "");
     } else {
       std::string line = "korvel: this device has glibc " + glibc + "; korvel needs glibc " +
@@ -110,9 +199,178 @@ TEST(PortLauncher, StartsTheGameFromItsFolderOnlyWithARecentEnoughGlibc)
       EXPECT_EQ(run.status, 1);
       EXPECT_EQ(run.err, line);
       EXPECT_EQ(log, line);
-      EXPECT_NE(access(trace.c_str(), F_OK), 0) << "the game started";
+      EXPECT_NE(access(played.trace.c_str(), F_OK), 0) << "the game started";
+    }
+    unlink(played.trace.c_str());
+  }
+}
+
+// Firmwares start ports with bash or with a plain POSIX shell; both must
+// reach a log whose path has spaces.
+TEST(PortLauncher, PlaysUnderDashAndBashWithSpacesInItsPath)
+{
+  Played played;
+  for (char const* shell : {"/bin/dash", "/bin/bash"}) {
+    SCOPED_TRACE(shell);
+    Port port(gnu_get_libc_version(), true);
+    ::Run run = port.launch(played.env, shell);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(read_file(played.trace), played.direct_trace);
+    EXPECT_EQ(read_file(port.log), NO_MAPPING_NOTE + played.direct.out);
+    unlink(played.trace.c_str());
+  }
+}
+
+// What the launcher exports reaches the game; what the player set, even to
+// nothing, is kept as the player set it; the port's lib/ comes before the
+// device's folders.
+TEST(PortLauncher, HandsTheGameItsSettingsWhereThePlayerSetNone)
+{
+  struct Case {
+    char const* name;
+    std::vector<std::string> player;
+    std::vector<std::pair<std::string, std::string>> seen;   // "@" stands for the port's folder
+  };
+  const Case cases[] = {
+    {"nothing set",
+     {},
+     {{"LD_LIBRARY_PATH", "@/lib"},
+      {"SDL12COMPAT_USE_GAME_CONTROLLERS", "1"},
+      {"SDL12COMPAT_SCALE_METHOD", "nearest"},
+      {"KORVEL_FULLSCREEN", "1"}}},
+    {"the player's settings",
+     {"LD_LIBRARY_PATH=/device/lib:/device/more", "SDL12COMPAT_USE_GAME_CONTROLLERS=0",
+      "SDL12COMPAT_SCALE_METHOD=linear", "KORVEL_FULLSCREEN=0"},
+     {{"LD_LIBRARY_PATH", "@/lib:/device/lib:/device/more"},
+      {"SDL12COMPAT_USE_GAME_CONTROLLERS", "0"},
+      {"SDL12COMPAT_SCALE_METHOD", "linear"},
+      {"KORVEL_FULLSCREEN", "0"}}},
+    {"the player's empty settings",
+     {"SDL12COMPAT_USE_GAME_CONTROLLERS=", "SDL12COMPAT_SCALE_METHOD=", "KORVEL_FULLSCREEN=",
+      "SDL_GAMECONTROLLERCONFIG="},
+     {{"SDL12COMPAT_USE_GAME_CONTROLLERS", ""},
+      {"SDL12COMPAT_SCALE_METHOD", ""},
+      {"KORVEL_FULLSCREEN", ""},
+      {"SDL_GAMECONTROLLERCONFIG", ""}}},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.name);
+    Port port(gnu_get_libc_version(), false);
+    // A collection's mapping must not replace the player's empty one.
+    port.collection("get_controls() { sdl_controllerconfig='03000000,pad,a:b0,platform:Linux,'; }\n");
+    ::Run run = port.launch(c.player);
+    EXPECT_EQ(run.status, 0) << run.err;
+    for (auto const& [name, value] : c.seen)
+      EXPECT_EQ(port.seen(name), replaced(value, "@", port.folder)) << name;
+  }
+}
+
+// A port collection's control file gives the device's controller setup; one
+// that fails, exits or prints never stops the game.
+TEST(PortLauncher, TakesTheControllerSetupFromAPortCollection)
+{
+  const std::string line = "19000000010000000100000000010000,handheld pad,a:b1,b:b0,platform:Linux,";
+  struct Case {
+    char const* name;
+    std::string control;                 // "" for no collection; "@" stands for its folder
+    std::vector<std::string> player;
+    std::string database;                // SDL_GAMECONTROLLERCONFIG the game sees
+    std::string database_file;           // SDL_GAMECONTROLLERCONFIG_FILE the game sees
+    std::string mapper;                  // the key mapper's arguments, "" where not started
+    std::string log;                     // "*" for any
+  };
+  const std::string mapper = "GPTOKEYB=\"$controlfolder/keymapper\"\n";
+  const std::string gptk = "korvel -c @@/korvel.gptk \nstopped\n";   // "@@" stands for the port
+  const Case cases[] = {
+    {"no collection", "", {}, "(unset)", "(unset)", "", NO_MAPPING_NOTE},
+    {"a database line", mapper + "get_controls() { sdl_controllerconfig='" + line + "'; }\n", {},
+     line, "(unset)", "", ""},
+    {"a line with quotes in it", "get_controls() { sdl_controllerconfig=\"it's\"; }\n", {},
+     "it's", "(unset)", "", ""},
+    {"a database file", mapper + "export SDL_GAMECONTROLLERCONFIG_FILE=\"$controlfolder/db.txt\"\n",
+     {}, "(unset)", "@/db.txt", "", ""},
+    {"the player's own line", "get_controls() { sdl_controllerconfig='" + line + "'; }\n",
+     {"SDL_GAMECONTROLLERCONFIG=mine"}, "mine", "(unset)", "", ""},
+    {"no mapping, a key mapper", mapper + "get_controls() { :; }\n", {}, "(unset)", "(unset)", gptk,
+     ""},
+    {"no mapping, no key mapper", "get_controls() { :; }\n", {}, "(unset)", "(unset)", "",
+     NO_MAPPING_NOTE},
+    {"a file that prints", "echo collection_read=0; echo ' said' >&2\n", {}, "(unset)", "(unset)",
+     "", "collection_read=0\n said\n" + std::string(NO_MAPPING_NOTE)},
+    {"a file that exits", mapper + "exit 3\n", {}, "(unset)", "(unset)", "",
+     "korvel: the port collection's control file @/control.txt failed; korvel starts without its "
+     "settings\n" + std::string(NO_MAPPING_NOTE)},
+    {"a file that is no shell", "if then fi (\n", {}, "(unset)", "(unset)", "", "*"},
+    {"get_controls that fails", mapper + "get_controls() { return 1; }\n", {}, "(unset)",
+     "(unset)", gptk, ""},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.name);
+    Port port(gnu_get_libc_version(), false);
+    std::string control_folder = port.collections + "/PortMaster";
+    if (!c.control.empty()) {
+      port.collection(c.control);
+      write_file(control_folder + "/db.txt", line + "\n");
+      // Keeps its arguments, then runs until stopped, as the real one does.
+      write_file(control_folder + "/keymapper",
+                 "#!/bin/sh\ntrap 'echo stopped >>\"$0.args\"; kill $!; exit' TERM\n"
+                 "printf '%s ' \"$@\" >\"$0.args\"\necho >>\"$0.args\"\n"
+                 "sleep 60 & touch \"$0.ready\"; wait $!\n");
+      chmod((control_folder + "/keymapper").c_str(), 0755);
+    }
+    std::vector<std::string> env = c.player;
+    if (c.mapper == gptk)
+      env.push_back("KORVEL_TEST_MAPPER_READY=" + control_folder + "/keymapper.ready");
+    ::Run run = port.launch(env);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(port.seen("SDL_GAMECONTROLLERCONFIG"), replaced(c.database, "@", control_folder));
+    EXPECT_EQ(port.seen("SDL_GAMECONTROLLERCONFIG_FILE"),
+              replaced(c.database_file, "@", control_folder));
+    std::string args = control_folder + "/keymapper.args";
+    EXPECT_EQ(access(args.c_str(), F_OK) == 0 ? read_file(args) : "",
+              replaced(c.mapper, "@@", port.folder));
+    if (c.log != "*") {
+      EXPECT_EQ(read_file(port.log), replaced(c.log, "@", control_folder));
     }
   }
-  unlink(script.c_str());
-  unlink(trace.c_str());
+}
+
+// The loader's cache lists every architecture's libraries; one of another
+// architecture says nothing of this one's glibc.
+TEST(PortLauncher, ReadsOnlyItsOwnArchitectureInTheLoaderCache)
+{
+  struct Case {
+    std::string tag;
+    bool plays;
+  };
+  const Case cases[] = {
+    {other_loader_tag(), true},
+    {loader_tag(libc_triplet()), false},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.tag);
+    Port port(gnu_get_libc_version(), false);
+    // A cache naming first an old glibc under tag c.tag, then this machine's.
+    std::string fake = port.card + "/fake", old = fake + "/old";
+    std::filesystem::create_directories(old);
+    write_file(old + "/libc.so.6", "GNU C Library (an old one) stable release version 2.17.\n");
+    write_file(fake + "/ldconfig",
+               "#!/bin/sh\n"
+               "echo '2 libs found in cache /etc/ld.so.cache'\n"
+               "echo '\tlibc.so.6 (" + c.tag + ") => " + old + "/libc.so.6'\n"
+               "echo '\tlibc.so.6 (" + loader_tag(libc_triplet()) + ") => " + libc_folder() +
+                   "/libc.so.6'\n");
+    chmod((fake + "/ldconfig").c_str(), 0755);
+    ::Run run = port.launch({"PATH=" + fake + ":" + getenv("PATH")});
+    if (c.plays) {
+      EXPECT_EQ(run.status, 0) << run.err;
+      EXPECT_NE(port.seen("LD_LIBRARY_PATH"), "(not started)");
+    } else {
+      EXPECT_EQ(run.status, 1);
+      EXPECT_NE(run.err.find("this device has glibc 2.17"), std::string::npos) << run.err;
+      EXPECT_EQ(port.seen("LD_LIBRARY_PATH"), "(not started)");
+    }
+  }
 }

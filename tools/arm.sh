@@ -7,9 +7,9 @@ arm_arch() {
   ARCH=$1
   case "$ARCH" in
     arm64) TRIPLET=aarch64-linux-gnu TOOLCHAIN=cmake/aarch64.cmake QEMU=qemu-aarch64-static
-      BUILD_DIR=build-arm64 LOADER_TAG="libc6,AArch64" ;;
+      BUILD_DIR=build-arm64 LOADER_TAG="libc6,AArch64" PORT_ARCH=aarch64 ;;
     armhf) TRIPLET=arm-linux-gnueabihf TOOLCHAIN=cmake/armhf.cmake QEMU=qemu-arm-static
-      BUILD_DIR=build-arm LOADER_TAG="libc6,hard-float" ;;
+      BUILD_DIR=build-arm LOADER_TAG="libc6,hard-float" PORT_ARCH=armhf ;;
     *) echo "Unknown architecture '$ARCH'; known: $ARM_ARCHES" >&2; exit 2 ;;
   esac
   ARM_BUILD_PACKAGES="g++-$TRIPLET libsdl1.2-compat-dev:$ARCH libsdl-image1.2-dev:$ARCH libpng-dev:$ARCH
@@ -17,23 +17,72 @@ arm_arch() {
   ARM_TEST_PACKAGES="$ARM_BUILD_PACKAGES libgtest-dev:$ARCH qemu-user-static"
 }
 
-# What the handheld ports need beyond the build: clean target systems to prove
-# them in, and the emulator that runs them.
-PORT_PACKAGES="mmdebstrap qemu-user-static"
+# What the handheld ports need beyond the build: the Debian 11 systems they
+# are built against and proven in, the emulator that runs them, the tools that
+# trim a library's glibc needs and draw the port's screenshot.
+PORT_PACKAGES="mmdebstrap qemu-user-static patchelf binutils-multiarch python3-pil"
 
-# A minimal Debian 12 system of $ARCH with only libc, SDL2 and what they pull
-# in, as a handheld's firmware has, with /lib merged into /usr/lib as Debian 12
-# has it: made once under build-port/, its folder printed.
-port_root() {
-  root="$PWD/build-port/root-$ARCH"
-  how="--variant=extract --architectures=$ARCH --include=libsdl2-2.0-0
-    --hook-dir=/usr/share/mmdebstrap/hooks/merged-usr bookworm"
-  if [ "$(cat "$root/.made" 2>/dev/null)" != "$how" ]; then
-    rm -rf "$root"
-    mmdebstrap --quiet $how "$root" >&2
-    echo "$how" >"$root/.made"
+# The oldest Debian release whose glibc the ports are built against, and the
+# releases they are proven in.
+PORT_BUILD_SUITE=bullseye
+PORT_PROOF_SUITES="bullseye bookworm trixie"
+
+# Made systems outlive the work tree (CI starts from a fresh clone); each is
+# kept under a name that says what it holds.
+ROOT_CACHE=${KORVEL_ROOT_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/korvel/roots}
+
+# The Debian mirror this machine's package manager uses.
+debian_mirror() {
+  { sed -n 's/^URIs:[[:space:]]*//p' /etc/apt/sources.list.d/*.sources
+    sed -n 's/^deb[[:space:]]\{1,\}\(\[[^]]*\][[:space:]]*\)\{0,1\}\([^[:space:]]*\).*/\2/p' \
+      /etc/apt/sources.list /etc/apt/sources.list.d/*.list
+  } 2>/dev/null | tr ' ' '\n' | grep -v security | grep . | head -n 1
+}
+
+# A Debian system of $ARCH from release $1 (main suite only: older releases'
+# security suites are gone from the mirror) holding packages $2 (a comma list)
+# and what they pull in, unpacked, not configured, with /lib merged into
+# /usr/lib so the loader's /lib paths reach every file, and every link within
+# the system made relative so none leads out of it to this machine's files.
+# Where $3 is "listed", its .packages lists each file with the package that
+# holds it, one "package path" a line. Made once in the cache; its folder is
+# printed.
+debian_root() {
+  how="--variant=extract --architectures=$ARCH --include=$2
+    --hook-dir=/usr/share/mmdebstrap/hooks/merged-usr $1"
+  root="$ROOT_CACHE/$1-$ARCH-$(echo "$how relative links ${3-}" | md5sum | cut -c1-12)"
+  if [ ! -e "$root/.made" ]; then
+    mirror=$(debian_mirror)
+    [ -n "$mirror" ] || { echo "No Debian mirror in this machine's apt sources" >&2; exit 1; }
+    rm -rf "$root" "$root.part"
+    mkdir -p "$ROOT_CACHE"
+    echo "deb $mirror $1 main" | mmdebstrap --quiet --skip=cleanup/apt/cache $how "$root.part" - >&2
+    if [ "${3-}" = listed ]; then
+      for deb in "$root.part"/var/cache/apt/archives/*.deb; do
+        dpkg-deb -c "$deb" | awk -v p="$(dpkg-deb -f "$deb" Package)" '{ sub("^\\.", "", $6); print p, $6 }'
+      done >"$root.part/.packages"
+    fi
+    rm -f "$root.part"/var/cache/apt/archives/*.deb
+    find "$root.part" -type l -lname '/*' | while IFS= read -r link; do
+      ln -sfnr "$root.part$(readlink "$link")" "$link"
+    done
+    echo "$how" >"$root.part/.made"
+    mv "$root.part" "$root"
   fi
   echo "$root"
+}
+
+# A handheld's system as the ports assume it, from Debian release $1: only
+# glibc and SDL2, with what SDL2 pulls in.
+port_root() {
+  debian_root "$1" libsdl2-2.0-0
+}
+
+# What the ports are built against: Debian 11's C library and the game's
+# libraries with their headers, for $ARCH.
+port_sysroot() {
+  debian_root "$PORT_BUILD_SUITE" \
+    libc6-dev,libstdc++-10-dev,libsdl1.2-dev,libsdl-image1.2-dev,libsdl-ttf2.0-dev,libpng-dev listed
 }
 
 # Like need, once $ARCH is known to the package manager.
