@@ -223,8 +223,8 @@ TEST(PortLauncher, PlaysUnderDashAndBashWithSpacesInItsPath)
 }
 
 // What the launcher exports reaches the game; what the player set, even to
-// nothing, is kept as the player set it; the port's lib/ comes before the
-// device's folders.
+// nothing, is kept as the player set it, relative files taken from where the
+// player stands; the port's lib/ comes before the device's folders.
 TEST(PortLauncher, HandsTheGameItsSettingsWhereThePlayerSetNone)
 {
   struct Case {
@@ -238,11 +238,15 @@ TEST(PortLauncher, HandsTheGameItsSettingsWhereThePlayerSetNone)
      {{"LD_LIBRARY_PATH", "@/lib"},
       {"SDL12COMPAT_USE_GAME_CONTROLLERS", "1"},
       {"SDL12COMPAT_SCALE_METHOD", "nearest"},
-      {"KORVEL_FULLSCREEN", "1"}}},
+      {"KORVEL_FULLSCREEN", "1"},
+      {"KORVEL_START_DIR", "/"}}},
     {"the player's settings",
      {"LD_LIBRARY_PATH=/device/lib:/device/more", "SDL12COMPAT_USE_GAME_CONTROLLERS=0",
-      "SDL12COMPAT_SCALE_METHOD=linear", "KORVEL_FULLSCREEN=0"},
+      "SDL12COMPAT_SCALE_METHOD=linear", "KORVEL_FULLSCREEN=0", "KORVEL_TRACE=runs/trace.txt",
+      "KORVEL_SHOTS=/card/shots"},
      {{"LD_LIBRARY_PATH", "@/lib:/device/lib:/device/more"},
+      {"KORVEL_TRACE", "//runs/trace.txt"},   // taken from where the player started it, "/"
+      {"KORVEL_SHOTS", "/card/shots"},
       {"SDL12COMPAT_USE_GAME_CONTROLLERS", "0"},
       {"SDL12COMPAT_SCALE_METHOD", "linear"},
       {"KORVEL_FULLSCREEN", "0"}}},

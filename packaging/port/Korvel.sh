@@ -125,7 +125,16 @@ if [ -z "${SDL_GAMECONTROLLERCONFIG_FILE+set}" ] && [ -n "$collection_SDL_GAMECO
   export SDL_GAMECONTROLLERCONFIG_FILE="$collection_SDL_GAMECONTROLLERCONFIG_FILE"
 fi
 
-# The game reads Data/ from its working directory.
+# The game reads Data/ from its working directory, but the files a player
+# names are meant from where the player stands.
+for variable in KORVEL_PAD_SCRIPT KORVEL_PAD_RECORD KORVEL_TRACE KORVEL_SHOTS; do
+  eval "value=\${$variable-}"
+  case $value in
+    "" | /*) ;;
+    *) export "$variable=$PWD/$value" ;;
+  esac
+done
+export KORVEL_START_DIR="$PWD"
 cd "$here" || refuse "cannot enter $here"
 
 # A pad that no mapping names may be no controller to SDL2: the collection's
