@@ -50,14 +50,12 @@ port_freetype() {
       cd "$built/build"
       # The compiler is kept to the older system's headers and libraries, as
       # the game's build is (cmake/cross.cmake); Debian's hardening flags.
-      # Linked as needed: the pthread check links libpthread, apart from libc
-      # before glibc 2.34, though FreeType calls nothing of it.
       flags=$(cd "$source" && DEB_HOST_ARCH=$ARCH DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --export=sh)
       eval "$flags"
       CPPFLAGS="-nostdinc -isystem $($TRIPLET-gcc -print-file-name=include)
         -isystem $sysroot/usr/include/$TRIPLET -isystem $sysroot/usr/include $CPPFLAGS"
       LDFLAGS="--sysroot=$sysroot -B$sysroot/usr/lib/$TRIPLET/ -L$sysroot/usr/lib/$TRIPLET
-        -Wl,-rpath-link,$sysroot/usr/lib/$TRIPLET -Wl,--as-needed -static-libgcc $LDFLAGS"
+        -Wl,-rpath-link,$sysroot/usr/lib/$TRIPLET -static-libgcc $LDFLAGS"
       export CPPFLAGS="$(echo $CPPFLAGS)" LDFLAGS="$(echo $LDFLAGS)"
       export PKG_CONFIG=pkg-config PKG_CONFIG_SYSROOT_DIR=$sysroot
       export PKG_CONFIG_LIBDIR=$sysroot/usr/lib/$TRIPLET/pkgconfig:$sysroot/usr/share/pkgconfig
