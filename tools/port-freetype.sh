@@ -39,7 +39,7 @@ freetype_source() {
 # libfreetype.so.6 for $ARCH against system $sysroot, built once into the build
 # folder beside its copyright file; its folder is printed.
 port_freetype() {
-  source=$PWD/build-port/freetype/source
+  source=$PWD/build-port/freetype/${FREETYPE_DSC%.dsc}
   built=$PWD/build-port/freetype/$ARCH-$( { echo "$sysroot $FREETYPE_CONFIGURE"; cat tools/port-freetype.sh; } |
     md5sum | cut -c1-12)
   if [ ! -e "$built/.built" ]; then
