@@ -44,7 +44,8 @@ port_freetype() {
     md5sum | cut -c1-12)
   if [ ! -e "$built/.built" ]; then
     freetype_source "$source"
-    rm -rf "$built"
+    # Only the build for the present system and script is kept.
+    rm -rf "${built%-*}"-*
     mkdir -p "$built/build"
     (
       cd "$built/build"
