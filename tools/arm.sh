@@ -19,8 +19,9 @@ arm_arch() {
 
 # What the handheld ports need beyond the build: the Debian 11 systems they
 # are built against and proven in, the emulator that runs them, the tools that
-# trim a library's glibc needs and draw the port's screenshot.
-PORT_PACKAGES="mmdebstrap qemu-user-static patchelf binutils-multiarch python3-pil"
+# trim a library's glibc needs and draw the port's screenshot, and those that
+# fetch, check and unpack the FreeType source the ports carry a build of.
+PORT_PACKAGES="mmdebstrap qemu-user-static patchelf binutils-multiarch python3-pil curl dpkg-dev"
 
 # The oldest Debian release whose glibc the ports are built against, and the
 # releases they are proven in.
@@ -79,10 +80,10 @@ port_root() {
 }
 
 # What the ports are built against: Debian 11's C library and the game's
-# libraries with their headers, for $ARCH.
+# libraries with their headers, and brotli's for the ports' FreeType, for $ARCH.
 port_sysroot() {
   debian_root "$PORT_BUILD_SUITE" \
-    libc6-dev,libstdc++-10-dev,libsdl1.2-dev,libsdl-image1.2-dev,libsdl-ttf2.0-dev,libpng-dev listed
+    libc6-dev,libstdc++-10-dev,libsdl1.2-dev,libsdl-image1.2-dev,libsdl-ttf2.0-dev,libpng-dev,libbrotli-dev listed
 }
 
 # Like need, once $ARCH is known to the package manager.
