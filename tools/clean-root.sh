@@ -26,8 +26,10 @@ clean_root_sources() {
   echo "deb $CLEAN_ROOT_SECURITY $1-security main"
 }
 
-# clean_root_tarball SUITE PACKAGES...: prints the cached tarball's path,
-# making it first if the cache has none for what it would hold.
+# clean_root_tarball SUITE PACKAGES...: sets CLEAN_ROOT_TARBALL to the cached
+# tarball, making it first if the cache has none for what it would hold. Run
+# in this shell, not a subshell, so that a trap's clean_root_leave sees a
+# half-made one.
 clean_root_tarball() {
   suite=$1
   shift
@@ -48,15 +50,15 @@ clean_root_tarball() {
     mv "$clean_root_partial" "$tarball"
     clean_root_partial=""
   fi
-  echo "$tarball"
+  CLEAN_ROOT_TARBALL=$tarball
 }
 
 # clean_root_enter SUITE PACKAGES...: unpacks a fresh root into CLEAN_ROOT
 # with /proc and /dev mounted and the network's name servers.
 clean_root_enter() {
-  tarball=$(clean_root_tarball "$@") || return 1
+  clean_root_tarball "$@" || return 1
   CLEAN_ROOT=$(mktemp -d "${TMPDIR:-/tmp}/korvel-root.XXXXXX")
-  tar -xf "$tarball" -C "$CLEAN_ROOT"
+  tar -xf "$CLEAN_ROOT_TARBALL" -C "$CLEAN_ROOT"
   mount -t proc proc "$CLEAN_ROOT/proc"
   mount --rbind /dev "$CLEAN_ROOT/dev"
   mount --make-rslave "$CLEAN_ROOT/dev"
