@@ -111,6 +111,19 @@ cross_libs_libsdl2() {
   cross_libs_cmake libsdl2 -DSDL_SHARED="$shared" -DSDL_STATIC=$static -DSDL_TEST=OFF
 }
 
+# SDL2_image's and SDL2_ttf's CMake write a pkg-config file for a shared
+# library only: the static one gets it from the same template.
+cross_libs_static_pc() {
+  local name=$1 source=$work/src/$2 requires=$3 version sdl
+  [ "$shared" = ON ] && return 0
+  version=$(sed -n 's/^set(M[A-Z]*_VERSION \([0-9]*\))$/\1/p' "$source/CMakeLists.txt" | paste -sd.)
+  sdl=$(sed -n 's/^set(SDL_REQUIRED_VERSION \(.*\))$/\1/p' "$source/CMakeLists.txt")
+  sed -e "s|@prefix@|$final|" -e 's|@exec_prefix@|${prefix}|' -e 's|@libdir@|${exec_prefix}/lib|' \
+    -e 's|@includedir@|${prefix}/include|' -e "s|@PACKAGE@|$name|" -e "s|@VERSION@|$version|" \
+    -e "s|@SDL_VERSION@|$sdl|" -e "s|@PC_REQUIRES@|$requires|" -e 's|@PC_LIBS@||' \
+    "$source/$name.pc.in" >"$stage/lib/pkgconfig/$name.pc"
+}
+
 cross_libs_libsdl2_image() {
   local format formats=""
   for format in AVIF GIF JPG JXL LBM PCX PNM QOI SVG TGA TIF WEBP XCF XPM XV; do
@@ -118,11 +131,13 @@ cross_libs_libsdl2_image() {
   done
   cross_libs_cmake libsdl2-image -DSDL2IMAGE_VENDORED=OFF -DSDL2IMAGE_DEPS_SHARED=OFF \
     -DSDL2IMAGE_BACKEND_STB=OFF -DSDL2IMAGE_BACKEND_WIC=OFF -DSDL2IMAGE_SAMPLES=OFF -DSDL2IMAGE_TESTS=OFF \
-    -DSDL2IMAGE_BMP=ON -DSDL2IMAGE_PNG=ON $formats
+    -DSDL2IMAGE_BMP=ON -DSDL2IMAGE_PNG=ON $formats &&
+    cross_libs_static_pc SDL2_image libsdl2-image libpng
 }
 
 cross_libs_libsdl2_ttf() {
-  cross_libs_cmake libsdl2-ttf -DSDL2TTF_VENDORED=OFF -DSDL2TTF_HARFBUZZ=OFF -DSDL2TTF_SAMPLES=OFF
+  cross_libs_cmake libsdl2-ttf -DSDL2TTF_VENDORED=OFF -DSDL2TTF_HARFBUZZ=OFF -DSDL2TTF_SAMPLES=OFF &&
+    cross_libs_static_pc SDL2_ttf libsdl2-ttf freetype2
 }
 
 # cross_libs TARGET: the prefix of TARGET's libraries (web or windows), built
@@ -146,6 +161,7 @@ cross_libs() (
   rm -rf "$cache/.$target-build."*
   work=$(mktemp -d "$cache/.$target-build.XXXXXX") || exit 1
   trap 'rm -rf "$work"' EXIT
+  trap 'exit 1' HUP INT TERM
   stage=$work/root$final
   mkdir -p "$stage/share/licenses" "$work/src"
   # Debian's emcc as cmake/emscripten.cmake runs it (zlib is built without
