@@ -1,0 +1,140 @@
+// Built on each SDL 1.2 (the layer and the subset) for tests/subset_match.cpp
+// to hold one against the other where a pad script cannot reach:
+//   layer_probe text   the game's texts as SDL_ttf draws them, one line each
+//   layer_probe play   korvel itself, with F12 pressed at the polls of SDL's
+//                      queue named in KORVEL_PROBE_F12 (its shots are PNGs)
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <dlfcn.h>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+#include <SDL.h>
+#include <SDL_ttf.h>
+#include "platform/console.h"
+#include "shell/window.h"
+
+#define NAME_OF(function) TEXT_OF(function)
+#define TEXT_OF(function) #function
+
+static std::set<long> f12_polls;
+
+static void push_key(Uint8 type, SDLKey key)
+{
+  SDL_Event event = {};
+  event.type = type;
+  event.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+  event.key.keysym.sym = key;
+  SDL_PushEvent(&event);
+}
+
+int SDL_PollEvent(SDL_Event* event)
+{
+  typedef int (*Poller)(SDL_Event*);
+  static Poller sdl = (Poller)dlsym(RTLD_NEXT, NAME_OF(SDL_PollEvent));
+  static long polls = 0;
+  if (f12_polls.count(++polls)) {
+    push_key(SDL_KEYDOWN, SDLK_F12);
+    push_key(SDL_KEYUP, SDLK_F12);
+  }
+  return sdl(event);
+}
+
+// FNV-1a over the rows' pixels, without the padding at their ends.
+static uint64_t pixels_hash(SDL_Surface* surface)
+{
+  uint64_t hash = 0xcbf29ce484222325ull;
+  SDL_LockSurface(surface);
+  for (int y = 0; y < surface->h; y++) {
+    Uint8 const* row = (Uint8 const*)surface->pixels + y * surface->pitch;
+    for (int i = 0; i < surface->w * surface->format->BytesPerPixel; i++)
+      hash = (hash ^ row[i]) * 0x100000001b3ull;
+  }
+  SDL_UnlockSurface(surface);
+  return hash;
+}
+
+static std::vector<std::string> texts()
+{
+  std::vector<std::string> all = {
+    "CHALLENGE", "ARCADE", "VERSUS", "TIME ATTACK", "ABOUT", "SALIR", "PRUEBA",
+    "korvel v 0.1 ultra-beta version :)", "made by the korvel team, 2026", "coming soon!!!!!",
+    "this section is not avalible - beta version", "Este modo aun no esta implementado",
+    "YOU LOOSE!!!!", "0123456789", "150", "1000", "99975", "-1",
+  };
+  // Every printable character alone and every pair of them: each glyph and
+  // each kerning pair the font has among them.
+  for (int a = ' '; a <= '~'; a++) {
+    all.push_back(std::string(1, char(a)));
+    for (int b = ' '; b <= '~'; b++)
+      all.push_back(std::string(1, char(a)) + char(b));
+  }
+  return all;
+}
+
+// Each text's surface (size, format, pixels) and the same text blended onto
+// a 16-bit screen, at both sizes the game uses.
+static int text()
+{
+  if (SDL_Init(SDL_INIT_VIDEO) < 0 || TTF_Init() < 0)
+    return 1;
+  SDL_Surface* screen = SDL_CreateRGBSurface(SDL_SWSURFACE, 320, 240, 16, 0xF800, 0x07E0, 0x001F, 0);
+  for (int size : {13, 20}) {
+    TTF_Font* font = TTF_OpenFont("Data/font.ttf", size);
+    if (!font || !screen)
+      return 1;
+    printf("size %d height %d\n", size, TTF_FontHeight(font));
+    for (std::string const& line : texts()) {
+      SDL_Surface* drawn = TTF_RenderText_Blended(font, line.c_str(), SDL_Color{40, 90, 200, 0});
+      if (!drawn) {
+        printf("%d [%s] none: %s\n", size, line.c_str(), SDL_GetError());
+        continue;
+      }
+      SDL_PixelFormat* f = drawn->format;
+      SDL_FillRect(screen, 0, SDL_MapRGB(screen->format, 230, 220, 120));
+      SDL_Rect at = {7, 9, 0, 0};
+      SDL_BlitSurface(drawn, 0, screen, &at);
+      printf("%d [%s] %dx%d bpp %d masks %08" PRIx32 " %08" PRIx32 " %08" PRIx32 " %08" PRIx32
+             " alpha-flag %d pixels %016" PRIx64 " on screen %016" PRIx64 "\n",
+             size, line.c_str(), drawn->w, drawn->h, f->BitsPerPixel, f->Rmask, f->Gmask, f->Bmask,
+             f->Amask, (drawn->flags & SDL_SRCALPHA) != 0, pixels_hash(drawn), pixels_hash(screen));
+      SDL_FreeSurface(drawn);
+    }
+    TTF_CloseFont(font);
+  }
+  SDL_FreeSurface(screen);
+  TTF_Quit();
+  SDL_Quit();
+  return 0;
+}
+
+// korvel's own start, menus and end, without the hand-off.
+static int play()
+{
+  char const* polls = getenv("KORVEL_PROBE_F12");
+  std::istringstream list(polls ? polls : "");
+  for (long poll; list >> poll;)
+    f12_polls.insert(poll);
+  console::configure();
+  atexit(SDL_Quit);
+  static Window window;
+  if (window.initSDL() == 1)
+    return 1;
+  window.intro();
+  window.initMenu();
+  fflush(stdout);
+  return console::finish();
+}
+
+int main(int argc, char** argv)
+{
+  if (argc == 2 && strcmp(argv[1], "text") == 0)
+    return text();
+  if (argc == 2 && strcmp(argv[1], "play") == 0)
+    return play();
+  fprintf(stderr, "usage: layer_probe text|play\n");
+  return 2;
+}
