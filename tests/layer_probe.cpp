@@ -1,8 +1,8 @@
 // Built on each SDL 1.2 (the layer and the subset) for tests/subset_match.cpp
-// to hold one against the other where a pad script cannot reach:
-//   layer_probe text   the game's texts as SDL_ttf draws them, one line each
-//   layer_probe play   korvel itself, with F12 pressed at the polls of SDL's
-//                      queue named in KORVEL_PROBE_F12 (its shots are PNGs)
+// to hold one against the other where a pad script cannot reach. Started as
+// korvel is, it is korvel, with F12 pressed at the reads of SDL's queue
+// named in KORVEL_PROBE_F12 (its shots are PNGs); with KORVEL_PROBE_TEXTS=1
+// it prints how SDL_ttf draws the game's texts instead, one line each.
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
@@ -43,18 +43,24 @@ int SDL_PollEvent(SDL_Event* event)
   return sdl(event);
 }
 
-// FNV-1a over the rows' pixels, without the padding at their ends.
-static uint64_t pixels_hash(SDL_Surface* surface)
+// FNV-1a over the pixels of an area, without the rows' padding.
+static uint64_t pixels_hash(SDL_Surface* surface, SDL_Rect area)
 {
   uint64_t hash = 0xcbf29ce484222325ull;
+  int bpp = surface->format->BytesPerPixel;
   SDL_LockSurface(surface);
-  for (int y = 0; y < surface->h; y++) {
-    Uint8 const* row = (Uint8 const*)surface->pixels + y * surface->pitch;
-    for (int i = 0; i < surface->w * surface->format->BytesPerPixel; i++)
+  for (int y = area.y; y < area.y + area.h; y++) {
+    Uint8 const* row = (Uint8 const*)surface->pixels + y * surface->pitch + area.x * bpp;
+    for (int i = 0; i < area.w * bpp; i++)
       hash = (hash ^ row[i]) * 0x100000001b3ull;
   }
   SDL_UnlockSurface(surface);
   return hash;
+}
+
+static SDL_Rect whole(SDL_Surface* surface)
+{
+  return SDL_Rect{0, 0, Uint16(surface->w), Uint16(surface->h)};
 }
 
 static std::vector<std::string> texts()
@@ -94,13 +100,14 @@ static int text()
         continue;
       }
       SDL_PixelFormat* f = drawn->format;
-      SDL_FillRect(screen, 0, SDL_MapRGB(screen->format, 230, 220, 120));
-      SDL_Rect at = {7, 9, 0, 0};
+      SDL_Rect area = {7, 9, Uint16(drawn->w + 2), Uint16(drawn->h + 2)};
+      SDL_FillRect(screen, &area, SDL_MapRGB(screen->format, 230, 220, 120));
+      SDL_Rect at = {8, 10, 0, 0};
       SDL_BlitSurface(drawn, 0, screen, &at);
       printf("%d [%s] %dx%d bpp %d masks %08" PRIx32 " %08" PRIx32 " %08" PRIx32 " %08" PRIx32
              " alpha-flag %d pixels %016" PRIx64 " on screen %016" PRIx64 "\n",
              size, line.c_str(), drawn->w, drawn->h, f->BitsPerPixel, f->Rmask, f->Gmask, f->Bmask,
-             f->Amask, (drawn->flags & SDL_SRCALPHA) != 0, pixels_hash(drawn), pixels_hash(screen));
+             f->Amask, (drawn->flags & SDL_SRCALPHA) != 0, pixels_hash(drawn, whole(drawn)), pixels_hash(screen, area));
       SDL_FreeSurface(drawn);
     }
     TTF_CloseFont(font);
@@ -129,12 +136,8 @@ static int play()
   return console::finish();
 }
 
-int main(int argc, char** argv)
+int main()
 {
-  if (argc == 2 && strcmp(argv[1], "text") == 0)
-    return text();
-  if (argc == 2 && strcmp(argv[1], "play") == 0)
-    return play();
-  fprintf(stderr, "usage: layer_probe text|play\n");
-  return 2;
+  char const* texts = getenv("KORVEL_PROBE_TEXTS");
+  return texts && strcmp(texts, "1") == 0 ? text() : play();
 }

@@ -29,9 +29,13 @@ void TTF12_Quit(void)
   TTF_Quit();
 }
 
+// Opened through the 1.2 stream, as SDL_ttf 2.0 opens it.
 SDL12_Font* TTF12_OpenFont(char const* file, int size)
 {
-  TTF_Font* font = TTF_OpenFont(file, size);
+  SDL12_RWops* stream = SDL12_RWFromFile(file, "rb");
+  if (!stream)
+    return 0;
+  TTF_Font* font = TTF_OpenFontRW(inner(stream), 1, size);
   if (!font)
     return 0;
   SDL12_Font* held = (SDL12_Font*)malloc(sizeof(SDL12_Font));

@@ -6,7 +6,6 @@
 
 // 1.2's patch numbers from 50 on are 1.2 carried over SDL2.
 static const SDL12_version VERSION = {1, 2, 50};
-static const int SCALE_MAX = 8;
 static const int ERROR_MAX = 1024;
 
 class Video {
@@ -94,12 +93,12 @@ void SDL12_Delay(Uint32 ms)
 }
 
 // The window is the screen times SDL12COMPAT_WINDOW_SCALING, 1 when unset or
-// unusable.
+// not above 0; a window too large for SDL fails the video mode.
 static float window_scale()
 {
   char const* asked = SDL_getenv("SDL12COMPAT_WINDOW_SCALING");
   float scale = asked ? float(atof(asked)) : 1.0f;
-  return scale > 0 && scale <= SCALE_MAX ? scale : 1.0f;
+  return scale > 0 ? scale : 1.0f;
 }
 
 static char const* scale_method()
