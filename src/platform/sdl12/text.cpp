@@ -122,7 +122,7 @@ static bool lay(TTF_Font* font, Glyph const& glyph, int left, int top, SDL12_Sur
   Uint32 const ink_shift = drawn->format->Ashift;
   for (int row = 0; row < rows; row++) {
     int y = top + row;
-    if (y < 0 || y >= line->h || ink_y + row >= drawn->h)
+    if (y < 0 || y >= line->h || ink_y + row < 0 || ink_y + row >= drawn->h)
       continue;
     Uint32 const* from = (Uint32 const*)((Uint8 const*)drawn->pixels + (ink_y + row) * drawn->pitch);
     Uint32* to = (Uint32*)((Uint8*)line->pixels + y * line->pitch);
