@@ -260,8 +260,8 @@ long polls_of(std::string const& trace)
 TEST_F(SubsetMatch, ALongSeededRandomSessionPlaysTheSame)
 {
   long played = 0;
-  size_t shots = 0;
-  for (uint64_t seed = SESSION_SEED; played < SESSION_POLLS; seed++) {
+  size_t shots = 0, runs = 0;
+  for (uint64_t seed = SESSION_SEED; played < SESSION_POLLS; seed++, runs++) {
     SCOPED_TRACE("seed " + std::to_string(seed));
     std::string script = session(seed);
     Played layer = play(layer_korvel, "session-layer", script, {"KORVEL_SCALE=1"});
@@ -274,7 +274,7 @@ TEST_F(SubsetMatch, ALongSeededRandomSessionPlaysTheSame)
     shots += std::count_if(layer.shots.begin(), layer.shots.end(), [](std::string const& s) { return !s.empty(); });
   }
   EXPECT_GE(shots, size_t(SESSION_POLLS / SHOT_EVERY - 1));
-  printf("session: %ld polls in all, %zu shots\n", played, shots);
+  printf("session: %zu runs, %ld polls, %zu shots\n", runs, played, shots);
 }
 
 struct Picture {

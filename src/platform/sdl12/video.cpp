@@ -14,6 +14,7 @@ public:
   SDL_Renderer* renderer = 0;
   SDL_Texture* texture = 0;
   SDL12_Surface* screen = 0;
+  Uint32 screen_format = SDL_PIXELFORMAT_UNKNOWN;
   std::string title;
   bool titled = false;
 };
@@ -122,9 +123,19 @@ static bool open_window(int width, int height)
   return true;
 }
 
-static Uint32 texture_format(int bpp)
+static Uint32 screen_format(int bpp)
 {
   return bpp == 16 ? SDL_PIXELFORMAT_RGB565 : SDL_PIXELFORMAT_XRGB8888;
+}
+
+// The window's own format, so that scaling the frame is a plain stretch
+// (a software renderer scales between two formats pixel by pixel).
+static Uint32 texture_format()
+{
+  Uint32 format = SDL_GetWindowPixelFormat(video.window);
+  bool usable = format != SDL_PIXELFORMAT_UNKNOWN && !SDL_ISPIXELFORMAT_INDEXED(format) &&
+                SDL_BYTESPERPIXEL(format) == 4;
+  return usable ? format : Uint32(SDL_PIXELFORMAT_XRGB8888);
 }
 
 SDL12_Surface* SDL12_SetVideoMode(int width, int height, int bpp, Uint32 flags)
@@ -143,11 +154,11 @@ SDL12_Surface* SDL12_SetVideoMode(int width, int height, int bpp, Uint32 flags)
     return 0;
   }
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, scale_method());
-  Uint32 format = texture_format(bpp);
-  video.texture = SDL_CreateTexture(video.renderer, format, SDL_TEXTUREACCESS_STREAMING, width, height);
+  video.texture = SDL_CreateTexture(video.renderer, texture_format(), SDL_TEXTUREACCESS_STREAMING, width, height);
+  video.screen_format = screen_format(bpp);
   int depth;
   Uint32 r, g, b, a;
-  SDL_PixelFormatEnumToMasks(format, &depth, &r, &g, &b, &a);
+  SDL_PixelFormatEnumToMasks(video.screen_format, &depth, &r, &g, &b, &a);
   video.screen = wrap(SDL_CreateRGBSurface(0, width, height, depth, r, g, b, 0));
   if (!video.texture || !video.screen) {
     close_window();
@@ -174,7 +185,13 @@ int SDL12_Flip(SDL12_Surface* screen)
 {
   if (!screen || screen != video.screen)
     return -1;
-  SDL_UpdateTexture(video.texture, 0, screen->pixels, screen->pitch);
+  void* pixels;
+  int pitch;
+  Uint32 format;
+  if (SDL_QueryTexture(video.texture, &format, 0, 0, 0) < 0 || SDL_LockTexture(video.texture, 0, &pixels, &pitch) < 0)
+    return -1;
+  SDL_ConvertPixels(screen->w, screen->h, video.screen_format, screen->pixels, screen->pitch, format, pixels, pitch);
+  SDL_UnlockTexture(video.texture);
   show();
   return 0;
 }
