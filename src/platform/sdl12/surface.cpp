@@ -71,7 +71,7 @@ SDL12_Surface* wrap(SDL_Surface* sdl2)
   if (sdl2->format->Amask)
     surface->flags |= SDL12_SRCALPHA;
   Uint32 key;
-  if (SDL_GetColorKey(sdl2, &key) == 0) {
+  if (SDL_HasColorKey(sdl2) && SDL_GetColorKey(sdl2, &key) == 0) {
     surface->flags |= SDL12_SRCCOLORKEY;
     held->format.colorkey = key;
   }
@@ -255,7 +255,7 @@ SDL12_Surface* SDL12_ConvertSurface(SDL12_Surface* source, SDL12_PixelFormat* fo
   converted->flags &= ~SDL12_SRCCOLORKEY;
   converted->format->colorkey = 0;
   Uint32 key;
-  if ((flags & SDL12_SRCCOLORKEY) && (source->flags & SDL12_SRCCOLORKEY) &&
+  if ((flags & SDL12_SRCCOLORKEY) && (source->flags & SDL12_SRCCOLORKEY) && SDL_HasColorKey(inner(converted)) &&
       SDL_GetColorKey(inner(converted), &key) == 0)
     SDL12_SetColorKey(converted, flags & (SDL12_SRCCOLORKEY | SDL12_RLEACCELOK), key);
   if ((flags & SDL12_SRCALPHA) && (source->flags & SDL12_SRCALPHA))
