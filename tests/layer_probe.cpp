@@ -1,15 +1,15 @@
 // Built on each SDL 1.2 (the layer and the subset) for tests/subset_match.cpp
 // to hold one against the other where a pad script cannot reach. Started as
-// korvel is, it is korvel, with F12 pressed at the reads of SDL's queue
-// named in KORVEL_PROBE_F12 (its shots are PNGs); with KORVEL_PROBE_TEXTS=1
-// it prints how SDL_ttf draws the game's texts instead, one line each.
+// korvel is, it is korvel, except that the pad script's button F12_BUTTON
+// presses F12 instead (its shots are PNGs), so that each shot is taken at a
+// poll of the game's, whatever other events a library makes; with
+// KORVEL_PROBE_TEXTS=1 it prints how SDL_ttf draws the game's texts instead,
+// one line each.
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
-#include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 #include <SDL.h>
@@ -20,27 +20,22 @@
 #define NAME_OF(function) TEXT_OF(function)
 #define TEXT_OF(function) #function
 
-static std::set<long> f12_polls;
-
-static void push_key(Uint8 type, SDLKey key)
-{
-  SDL_Event event = {};
-  event.type = type;
-  event.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
-  event.key.keysym.sym = key;
-  SDL_PushEvent(&event);
-}
+static const int F12_BUTTON = 255;
+// The script's presses travel through SDL's queue as user events (console.cpp).
+static const Uint8 SCRIPT_DOWN = SDL_USEREVENT;
 
 int SDL_PollEvent(SDL_Event* event)
 {
   typedef int (*Poller)(SDL_Event*);
   static Poller sdl = (Poller)dlsym(RTLD_NEXT, NAME_OF(SDL_PollEvent));
-  static long polls = 0;
-  if (f12_polls.count(++polls)) {
-    push_key(SDL_KEYDOWN, SDLK_F12);
-    push_key(SDL_KEYUP, SDLK_F12);
+  int found = sdl(event);
+  if (found && event && event->type == SCRIPT_DOWN && event->user.code == F12_BUTTON) {
+    *event = SDL_Event{};
+    event->type = SDL_KEYDOWN;
+    event->key.state = SDL_PRESSED;
+    event->key.keysym.sym = SDLK_F12;
   }
-  return sdl(event);
+  return found;
 }
 
 // FNV-1a over the pixels of an area, without the rows' padding.
@@ -121,10 +116,6 @@ static int text()
 // korvel's own start, menus and end, without the hand-off.
 static int play()
 {
-  char const* polls = getenv("KORVEL_PROBE_F12");
-  std::istringstream list(polls ? polls : "");
-  for (long poll; list >> poll;)
-    f12_polls.insert(poll);
   console::configure();
   atexit(SDL_Quit);
   static Window window;

@@ -37,6 +37,10 @@ const int SESSION_POLLS = 24000;
 const int SHOT_EVERY = 1500;
 const int UP = 0, LEFT = 2, DOWN = 4, RIGHT = 6, START = 8, B = 13, BUTTONS = 256;
 const int GAME_BUTTONS[] = {UP, LEFT, DOWN, RIGHT, B};
+const int F12_BUTTON = 255;   // pressed in a script, the probe presses F12
+// The probe's lines: each size's height, and 18 game texts, 95 characters and
+// their 9,025 pairs at each size.
+const long TEXT_LINES = 2 * (1 + 18 + 95 + 95 * 95);
 
 // Where the shots of a script go; each build's run gets a folder of its own.
 char const* const SHOTS = "@SHOTS@";
@@ -298,31 +302,45 @@ Picture decoded(std::string const& path)
   return picture;
 }
 
-// The PNGs F12 saved, oldest first (their names are the time they were taken).
-std::vector<Picture> f12_shots(std::string const& program, std::string const& tag, std::string const& polls)
+// walk.pad with F12 pressed at `polls` (the probe's button for it).
+std::string walk_with_f12(std::vector<int> const& polls)
 {
-  std::string dir = temp_path("f12-" + tag);
+  std::string script, walk = read_file("packaging/walk.pad");
+  size_t next = 0;
+  for (size_t at = 0, end; at < walk.size(); at = end + 1) {
+    end = walk.find('\n', at);
+    std::string line = walk.substr(at, end - at);
+    int poll = line.empty() || line[0] == '#' ? 0 : atoi(line.c_str());
+    for (; next < polls.size() && poll >= polls[next]; next++)
+      script += std::to_string(polls[next]) + " down " + std::to_string(F12_BUTTON) + "\n";
+    script += line + "\n";
+  }
+  return script;
+}
+
+// The PNGs F12 saved, oldest first, as standard error names them.
+std::vector<Picture> f12_shots(std::string const& program, std::string const& tag, std::string const& script)
+{
+  std::string dir = temp_path("f12-" + tag), pad = temp_path("f12-" + tag + ".pad");
   EXPECT_EQ(system(("rm -rf '" + dir + "'").c_str()), 0);
-  ::Run run = run_korvel({"KORVEL_BIN=" + program, "KORVEL_PROBE_F12=" + polls, "KORVEL_SHOTS=" + dir,
-                          "KORVEL_PAD_SCRIPT=packaging/walk.pad"});
+  write_file(pad, script);
+  ::Run run = run_korvel({"KORVEL_BIN=" + program, "KORVEL_SHOTS=" + dir, "KORVEL_PAD_SCRIPT=" + pad});
   EXPECT_EQ(run.status, 0) << run.err;
-  std::vector<std::string> names;
-  for (size_t at = 0; (at = run.err.find("shot saved as ", at)) != std::string::npos; at++)
-    names.push_back(run.err.substr(at + 14, run.err.find('\n', at) - at - 14));
   std::vector<Picture> pictures;
-  for (std::string const& name : names)
-    pictures.push_back(decoded(name));
+  for (size_t at = 0; (at = run.err.find("shot saved as ", at)) != std::string::npos; at++)
+    pictures.push_back(decoded(run.err.substr(at + 14, run.err.find('\n', at) - at - 14)));
   EXPECT_EQ(system(("rm -rf '" + dir + "'").c_str()), 0);
+  unlink(pad.c_str());
   return pictures;
 }
 
-// The intro, the menus, a notice, a game: F12 at reads of SDL's queue spread
-// over walk.pad.
+// The intro, the menus, a notice, a game and the way out: F12 at polls
+// spread over walk.pad.
 TEST_F(SubsetMatch, F12ShotsShowTheSamePixels)
 {
-  char const* const POLLS = "1 3 10 20 40 60 90 120";
-  std::vector<Picture> layer = f12_shots(layer_probe, "layer", POLLS);
-  std::vector<Picture> subset = f12_shots(getenv("KORVEL_PROBE"), "subset", POLLS);
+  std::string script = walk_with_f12({1, 3, 10, 20, 40, 60, 90, 120});
+  std::vector<Picture> layer = f12_shots(layer_probe, "layer", script);
+  std::vector<Picture> subset = f12_shots(getenv("KORVEL_PROBE"), "subset", script);
   ASSERT_EQ(layer.size(), size_t(8));
   ASSERT_EQ(subset.size(), layer.size());
   for (size_t i = 0; i < layer.size(); i++) {
@@ -344,7 +362,8 @@ TEST_F(SubsetMatch, TextsAreDrawnTheSame)
   ::Run subset = run_korvel({std::string("KORVEL_BIN=") + getenv("KORVEL_PROBE"), "KORVEL_PROBE_TEXTS=1"});
   ASSERT_EQ(layer.status, 0);
   ASSERT_EQ(subset.status, 0);
-  ASSERT_NE(layer.out.find("13 [TIME ATTACK] 75x16 "), std::string::npos) << "not SDL_ttf 2.0's line";
+  EXPECT_EQ(std::count(layer.out.begin(), layer.out.end(), '\n'), TEXT_LINES);
+  EXPECT_EQ(layer.out.find("none"), std::string::npos) << "a text the layer did not draw";
   EXPECT_EQ(first_difference(layer.out, subset.out), "");
 }
 
