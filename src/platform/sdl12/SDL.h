@@ -33,6 +33,8 @@ typedef SDL12_Joystick SDL_Joystick;
 #define SDL_RLEACCEL SDL12_RLEACCEL
 #define SDL_SRCALPHA SDL12_SRCALPHA
 #define SDL_FULLSCREEN SDL12_FULLSCREEN
+#define SDL_MUSTLOCK(surface) \
+  ((surface)->offset || (((surface)->flags & (SDL_HWSURFACE | SDL_ASYNCBLIT | SDL_RLEACCEL)) != 0))
 
 #define SDL_DISABLE SDL12_DISABLE
 #define SDL_RELEASED SDL12_RELEASED
