@@ -108,12 +108,13 @@ static bool line_size(TTF_Font* font, unsigned char const* text, int ascent, int
 
 // Lays the glyph SDL2_ttf drew into the line, its ink's alpha added to
 // what is there; the ink sits in SDL2_ttf's surface where its own
-// single-glyph line put it.
-static bool lay(TTF_Font* font, Glyph const& glyph, int left, int top, SDL12_Surface* line)
+// single-glyph line put it. A glyph SDL2_ttf shapes away when alone (the
+// soft hyphen) keeps its place in the line but shows no ink.
+static void lay(TTF_Font* font, Glyph const& glyph, int left, int top, SDL12_Surface* line)
 {
   SDL_Surface* drawn = TTF_RenderGlyph32_Blended(font, glyph.ch, SDL_Color{0, 0, 0, OPAQUE});
   if (!drawn)
-    return false;
+    return;
   SDL_LockSurface(drawn);
   int ink_x = glyph.minx < 0 ? 0 : glyph.minx;
   int ink_y = TTF_FontAscent(font) - glyph.maxy;
@@ -136,7 +137,6 @@ static bool lay(TTF_Font* font, Glyph const& glyph, int left, int top, SDL12_Sur
   }
   SDL_UnlockSurface(drawn);
   SDL_FreeSurface(drawn);
-  return true;
 }
 
 // Latin-1 text, as 2.0 reads it.
@@ -168,10 +168,7 @@ SDL12_Surface* TTF12_RenderText_Blended(SDL12_Font* font, char const* text, SDL1
     x += kerning(ttf, previous, *ch);
     if (ch == chars && glyph.minx < 0)
       x -= glyph.minx;
-    if (!lay(ttf, glyph, x + glyph.minx, ascent - glyph.maxy, line)) {
-      SDL12_FreeSurface(line);
-      return 0;
-    }
+    lay(ttf, glyph, x + glyph.minx, ascent - glyph.maxy, line);
     x += glyph.advance;
     previous = *ch;
   }
