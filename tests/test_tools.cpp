@@ -339,3 +339,27 @@ TEST(ReleaseCeiling, CountsEveryVersionNeedAsItsGlibcRelease)
   EXPECT_EQ(run.out, from_sdl + "\n" + from_both + "\n");
   EXPECT_EQ(from_both, newer(from_sdl, "2.36") ? from_sdl : "2.36");
 }
+
+// A package that cannot be built fails the package check at once, saying so,
+// before it builds or proves anything else.
+TEST(PackageCheck, FailsAtOnceWhenThePackageCannotBeBuilt)
+{
+  if (geteuid() != 0)
+    GTEST_SKIP() << "the package check runs as root";
+  Folder base("checkdeb");
+  std::string bin = base.path + "/bin";
+  std::filesystem::create_directories(bin);
+  // Every package is there; every build fails, noting what it was asked.
+  write_file(bin + "/dpkg-query", "#!/bin/sh\necho 'install ok installed'\n");
+  write_file(bin + "/apt-cache", "#!/bin/sh\n");
+  write_file(bin + "/cmake", "#!/bin/sh\necho \"$*\" >>\"$BASE/cmake\"\nexit 1\n");
+  for (char const* stub : {"dpkg-query", "apt-cache", "cmake"})
+    chmod((bin + "/" + stub).c_str(), 0755);
+  ::Run run = shell("exec packaging/check-deb\n", {"BASE=" + base.path, "PATH=" + bin + ":" + getenv("PATH")});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find("check-deb: packaging/build-deb could not build the package\n"), std::string::npos)
+      << run.err;
+  std::string asked = read_file(base.path + "/cmake");
+  EXPECT_EQ(asked.compare(0, strlen("-S . -B build-deb "), "-S . -B build-deb "), 0) << asked;
+  EXPECT_EQ(asked.find('\n'), asked.size() - 1) << "built more than the package: " << asked;
+}
