@@ -268,8 +268,9 @@ TEST(PortLauncher, PlaysUnderDashAndBashWithSpacesInItsPath)
 }
 
 // What the launcher exports reaches the game; what the player set, even to
-// nothing, is kept as the player set it, relative files taken from where the
-// player stands; the port's lib/ comes before the device's folders.
+// nothing, is kept as the player set it, relative files too, which the game
+// takes from the start folder it is given; the port's lib/ comes before the
+// device's folders.
 TEST(PortLauncher, HandsTheGameItsSettingsWhereThePlayerSetNone)
 {
   struct Case {
@@ -290,7 +291,8 @@ TEST(PortLauncher, HandsTheGameItsSettingsWhereThePlayerSetNone)
       "SDL12COMPAT_SCALE_METHOD=linear", "KORVEL_FULLSCREEN=0", "KORVEL_TRACE=runs/trace.txt",
       "KORVEL_SHOTS=/card/shots"},
      {{"LD_LIBRARY_PATH", "@/lib:/device/lib:/device/more"},
-      {"KORVEL_TRACE", "//runs/trace.txt"},   // taken from where the player started it, "/"
+      {"KORVEL_TRACE", "runs/trace.txt"},
+      {"KORVEL_START_DIR", "/"},
       {"KORVEL_SHOTS", "/card/shots"},
       {"SDL12COMPAT_USE_GAME_CONTROLLERS", "0"},
       {"SDL12COMPAT_SCALE_METHOD", "linear"},

@@ -135,14 +135,8 @@ if [ -z "${SDL_GAMECONTROLLERCONFIG_FILE+set}" ] && [ -n "$collection_SDL_GAMECO
 fi
 
 # The game reads Data/ from its working directory, but the files a player
-# names are meant from where the player stands.
-for variable in KORVEL_PAD_SCRIPT KORVEL_PAD_RECORD KORVEL_TRACE KORVEL_SHOTS; do
-  eval "value=\${$variable-}"
-  case $value in
-    "" | /*) ;;
-    *) export "$variable=$PWD/$value" ;;
-  esac
-done
+# names are meant from where the player stands: the game takes them from
+# KORVEL_START_DIR.
 export KORVEL_START_DIR="$PWD"
 cd "$here" || refuse "cannot enter $here"
 
