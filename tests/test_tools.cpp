@@ -126,6 +126,8 @@ TEST(CleanRoot, MakesATarballFromTheMachinesSourcesOnlyWhenMmdebstrapSucceeds)
     bool fails;
   };
   const Case cases[] = {{"mmdebstrap succeeds", false}, {"mmdebstrap fails", true}};
+  const std::string expected = shell(". tools/debian-source.sh\ndebian_lines deb bookworm\n").out;
+  EXPECT_NE(expected, "");
   for (Case const& c : cases) {
     SCOPED_TRACE(c.name);
     Folder base("cleanroot");
@@ -143,20 +145,17 @@ TEST(CleanRoot, MakesATarballFromTheMachinesSourcesOnlyWhenMmdebstrapSucceeds)
                "tar -cf \"$target\" -T /dev/null\n");
     chmod((base.path + "/bin/mmdebstrap").c_str(), 0755);
     ::Run run = shell(". tools/clean-root.sh\n"
-                      ". tools/debian-source.sh\n"
                       "suite=mine packages=mine name=mine key=mine tarball=mine sources=mine\n"
                       "if clean_root_tarball bookworm git; then echo \"made $CLEAN_ROOT_TARBALL\"; "
                       "else echo failed; fi\n"
-                      "echo \"$suite $packages $name $key $tarball $sources\"\n"
-                      "debian_lines deb bookworm >\"$BASE/expected\"\n",
+                      "echo \"$suite $packages $name $key $tarball $sources\"\n",
                       {"BASE=" + base.path, "PATH=" + base.path + "/bin:" + getenv("PATH"),
                        "KORVEL_ROOT_CACHE=" + cache, std::string("FAILS=") + (c.fails ? "1" : "0")});
     std::vector<std::string> kept;
     for (auto const& entry : std::filesystem::directory_iterator(cache))
       kept.push_back(entry.path().filename());
     ASSERT_EQ(kept.size(), 1u);
-    EXPECT_EQ(read_file(base.path + "/sources"), read_file(base.path + "/expected"));
-    EXPECT_NE(read_file(base.path + "/expected"), "");
+    EXPECT_EQ(read_file(base.path + "/sources"), expected);
     if (c.fails) {
       EXPECT_EQ(run.out, "failed\nmine mine mine mine mine mine\n");
       EXPECT_EQ(kept[0], "root-bookworm+git-000000000000.tar") << "last week's is kept";
