@@ -121,17 +121,21 @@ struct Port {
   // Installs a port collection whose control file reads `control`.
   void collection(std::string const& control) const
   {
-    std::filesystem::create_directories(collections + "/PortMaster");
-    write_file(collections + "/PortMaster/control.txt", control);
+    std::filesystem::create_directories(control_folder());
+    write_file(control_folder() + "/control.txt", control);
   }
+
+  // Where the collection keeps its files, which the launcher looks for.
+  std::string control_folder() const { return collections + "/PortMaster"; }
+  std::string key_mapper_path() const { return control_folder() + "/keymapper"; }
 
   // A key mapper stand-in in the collection's folder, as its control file
   // names it: it keeps its arguments in keymapper.args and its library path
   // in keymapper.env, then runs until stopped, as the real one does.
   void key_mapper() const
   {
-    std::string mapper = collections + "/PortMaster/keymapper";
-    std::filesystem::create_directories(collections + "/PortMaster");
+    std::string mapper = key_mapper_path();
+    std::filesystem::create_directories(control_folder());
     write_file(mapper, "#!/bin/sh\ntrap 'echo stopped >>\"$0.args\"; kill $!; exit' TERM\n"
                        "printf '%s ' \"$@\" >\"$0.args\"\necho >>\"$0.args\"\n"
                        "echo \"LD_LIBRARY_PATH=${LD_LIBRARY_PATH-(unset)}\" >\"$0.env\"\n"
@@ -367,7 +371,7 @@ TEST(PortLauncher, TakesTheControllerSetupFromAPortCollection)
   for (Case const& c : cases) {
     SCOPED_TRACE(c.name);
     Port port(gnu_get_libc_version(), false);
-    std::string control_folder = port.collections + "/PortMaster";
+    std::string control_folder = port.control_folder();
     if (!c.control.empty()) {
       port.collection(c.control);
       write_file(control_folder + "/db.txt", line + "\n");
@@ -462,7 +466,7 @@ TEST(PortLauncher, RunsTheKeyMapperOnTheDevicesLibrariesForAsLongAsTheGame)
     Port port(gnu_get_libc_version(), false);
     port.collection("GPTOKEYB=\"$controlfolder/keymapper\"\n");
     port.key_mapper();
-    std::string mapper = port.collections + "/PortMaster/keymapper";
+    std::string mapper = port.key_mapper_path();
     std::vector<std::string> env = c.player;
     env.push_back("KORVEL_TEST_MAPPER_READY=" + mapper + ".ready");
     ::Run run = port.launch(env);
@@ -489,7 +493,7 @@ TEST(PortLauncher, KilledItEndsTheGameAndTheKeyMapper)
     Port port(gnu_get_libc_version(), false);
     port.collection("GPTOKEYB=\"$controlfolder/keymapper\"\n");
     port.key_mapper();
-    std::string mapper = port.collections + "/PortMaster/keymapper", hold = port.card + "/hold";
+    std::string mapper = port.key_mapper_path(), hold = port.card + "/hold";
     write_file(hold, "");
     pid_t launcher = port.start({"KORVEL_TEST_MAPPER_READY=" + mapper + ".ready", "KORVEL_TEST_HOLD=" + hold});
     pid_t game = atoi(awaited(port.environment + ".pid").c_str());
