@@ -166,6 +166,30 @@ TEST(CleanRoot, MakesATarballFromTheMachinesSourcesOnlyWhenMmdebstrapSucceeds)
   }
 }
 
+// The lines for another suite come from this machine's own Debian sources,
+// however they name its release; a source of someone else's is left out.
+TEST(DebianSource, LinesForAnotherSuiteFromTheMachinesSources)
+{
+  const std::string codename = trimmed(shell(". /etc/os-release\necho \"$VERSION_CODENAME\"\n").out);
+  for (std::string const& release : {codename, std::string("stable")}) {
+    SCOPED_TRACE(release);
+    Folder base("aptsources");
+    write_file(base.path + "/debian.sources",
+               "Types: deb\nURIs: http://archive.invalid/debian\nSuites: " + release + " " + release +
+                   "-updates\nComponents: main\n\n"
+                   "Types: deb\nURIs: http://security.invalid/debian-security\nSuites: " + release +
+                   "-security\nComponents: main\n\n"
+                   "Types: deb\nURIs: http://vendor.invalid/apt\nSuites: tools\nComponents: main\n");
+    write_file(base.path + "/apt.conf",
+               "Dir::Etc::SourceList \"/dev/null\";\nDir::Etc::SourceParts \"" + base.path + "\";\n");
+    ::Run run = shell(". tools/debian-source.sh\ndebian_lines deb-src sid\n", {"APT_CONFIG=" + base.path + "/apt.conf"});
+    EXPECT_EQ(run.out, "deb-src http://archive.invalid/debian sid main\n"
+                       "deb-src http://archive.invalid/debian sid-updates main\n"
+                       "deb-src http://security.invalid/debian-security sid-security main\n")
+        << run.err;
+  }
+}
+
 // The library a symbol of this process comes from.
 static std::string library_of(void* symbol)
 {
