@@ -95,7 +95,7 @@
     var name = shotName(new Date());
     canvas.toBlob(function (png) {
       if (!png) {
-        console.warn('korvel: ' + name + ': cannot save the shot: the screen could not be read');
+        tell('korvel: ' + name + ': cannot save the shot: the screen could not be read');
         return;
       }
       var link = document.createElement('a');
@@ -105,7 +105,7 @@
       link.click();
       link.remove();
       setTimeout(function () { URL.revokeObjectURL(link.href); }, 10000);
-      console.warn('korvel: shot saved as ' + name);
+      tell('korvel: shot saved as ' + name);
     }, 'image/png');
   }
 
@@ -257,6 +257,11 @@
     return /error/i.test(text);
   });
   var stderr = new Stream(console.warn.bind(console), report.stderr, function () { return true; });
+
+  // A line of the page's own on standard error, as the desktop tells its shots.
+  function tell(text) {
+    new TextEncoder().encode(text + '\n').forEach(stderr.put);
+  }
 
   // ---- A run's settings (tools/web-run): only files of this page's own origin.
 
