@@ -205,8 +205,15 @@
   var STICK = [[1, -1, 'ArrowUp'], [0, -1, 'ArrowLeft'], [1, 1, 'ArrowDown'], [0, 1, 'ArrowRight']];
   var stickHeld = {};
 
+  // A browser shows a pad to the page only once a button is pressed on it,
+  // mostly after start-up, when SDL 1.2 has long listed its joysticks; so the
+  // page reads the pads itself, and the program is shown none, lest a pad
+  // seen at start-up play twice.
+  var gamepads = navigator.getGamepads ? navigator.getGamepads.bind(navigator) : function () { return []; };
+  navigator.getGamepads = function () { return []; };
+
   function readGamepads() {
-    var list = navigator.getGamepads ? navigator.getGamepads() : [];
+    var list = gamepads();
     for (var i = 0; i < list.length; i++) {
       var pad = list[i];
       if (!pad || pad.mapping !== 'standard') continue;
