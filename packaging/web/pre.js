@@ -7,8 +7,11 @@ Module['preRun'] = Module['preRun'] || [];
 Module['preRun'].push(function () {
   var HOME = '/korvel';
   var run = Module['korvelRun'];
-  // The page sizes the screen; the program's window is the screen itself.
+  // The page sizes the screen; the program's window is the screen itself,
+  // drawn by SDL's own software renderer into a plain canvas, whose pixels
+  // are then exactly the screen's, for F12 to save.
   ENV['KORVEL_SCALE'] = '1';
+  ENV['SDL_RENDER_DRIVER'] = 'software';
   FS.mkdirTree(HOME);
   if (!run) {
     FS.chdir(HOME);
