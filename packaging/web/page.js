@@ -6,7 +6,7 @@
 
 (function () {
   var WIDTH = 320, HEIGHT = 240;
-  var canvas = document.getElementById('screen');
+  var canvas = document.getElementById('canvas');
   var stage = document.getElementById('stage');
   var box = document.getElementById('screen-box');
   var loading = document.getElementById('loading');
