@@ -30,3 +30,6 @@ endforeach()
 
 add_custom_target(page ALL DEPENDS korvel ${KORVEL_PAGE}/korvel.data ${KORVEL_PAGE_COPIES})
 add_dependencies(page font)
+
+# The native builds' rand(), glibc's, so that the browser deals the same pieces.
+target_sources(korvel PRIVATE ${CMAKE_SOURCE_DIR}/src/platform/web/rand.cpp)
