@@ -47,3 +47,5 @@ FUZZ_PACKAGES="clang libfuzzer-14-dev libclang-rt-14-dev"
 # unpacks them) by tools/cross-libs.sh.
 WEB_PACKAGES="emscripten cmake make pkg-config dpkg-dev"
 WINDOWS_PACKAGES="gcc-mingw-w64-x86-64-posix g++-mingw-w64-x86-64-posix mingw-w64-tools cmake make pkg-config dpkg-dev"
+# Playing the web page in headless Chromium (tools/web-run, tools/web-proof, bench/web).
+WEB_PROOF_PACKAGES="chromium python3-websocket python3-pil"

@@ -2,6 +2,9 @@
 #include <chrono>
 #include <cstring>
 #include <thread>
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
 #include "platform/console.h"
 #include "platform/layer.h"
 
@@ -24,6 +27,19 @@ public:
 };
 
 static Pacing pacing;
+
+// In a browser the page must go on meanwhile: the program yields to it
+// (Asyncify) for whole milliseconds, rounded up so as never to wake early.
+static void sleep_until(Clock::time_point due)
+{
+#ifdef __EMSCRIPTEN__
+  long long left = std::chrono::ceil<std::chrono::milliseconds>(due - Clock::now()).count();
+  if (left > 0)
+    emscripten_sleep(unsigned(left));
+#else
+  std::this_thread::sleep_until(due);
+#endif
+}
 
 void start_pacing(PlayerSettings const& player)
 {
@@ -54,7 +70,7 @@ static void pace()
   if (now - pacing.due > FRAME)
     pacing.due = now;
   else
-    std::this_thread::sleep_until(pacing.due);
+    sleep_until(pacing.due);
 }
 
 void present(SDL_Surface* screen)
@@ -76,7 +92,7 @@ void wait(Uint32 ms)
   Clock::time_point end = Clock::now() + std::chrono::milliseconds(ms);
   for (Clock::time_point now = Clock::now(); now < end; now = Clock::now()) {
     window_keys_only();
-    std::this_thread::sleep_until(std::min(end, now + WAKE));
+    sleep_until(std::min(end, now + WAKE));
   }
   window_keys_only();
 }

@@ -1,0 +1,39 @@
+# The browser build: page/ in the build folder is the whole page, ready for any
+# static file server: korvel.js and korvel.wasm, the game's data packed for the
+# browser's file system (korvel.data, loaded by korvel-data.js), and the page's
+# own files from packaging/web.
+set(KORVEL_PAGE ${CMAKE_BINARY_DIR}/page)
+set(KORVEL_PAGE_FILES index.html page.css page.js)
+
+# Every flip and pause yields to the page (Asyncify), so the game's own
+# blocking loops run as they are; the run's end is the program's exit.
+set_target_properties(korvel PROPERTIES SUFFIX .js RUNTIME_OUTPUT_DIRECTORY ${KORVEL_PAGE})
+target_link_options(korvel PRIVATE -sASYNCIFY -sEXIT_RUNTIME=1 -sALLOW_MEMORY_GROWTH=1
+  -sENVIRONMENT=web -sFORCE_FILESYSTEM=1 --pre-js ${CMAKE_SOURCE_DIR}/packaging/web/pre.js)
+set_property(TARGET korvel APPEND PROPERTY LINK_DEPENDS ${CMAKE_SOURCE_DIR}/packaging/web/pre.js)
+
+file(GLOB KORVEL_DATA CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/Data/*)
+list(REMOVE_ITEM KORVEL_DATA ${CMAKE_SOURCE_DIR}/Data/font.ttf)
+add_custom_command(OUTPUT ${KORVEL_PAGE}/korvel.data ${KORVEL_PAGE}/korvel-data.js
+  COMMAND ${EMSCRIPTEN_ROOT_PATH}/tools/file_packager ${KORVEL_PAGE}/korvel.data
+    --preload ${CMAKE_SOURCE_DIR}/Data@/korvel/Data --js-output=${KORVEL_PAGE}/korvel-data.js
+  DEPENDS ${KORVEL_DATA} ${CMAKE_SOURCE_DIR}/Data/font.ttf
+  COMMENT "Packing Data/ for the page")
+
+set(KORVEL_PAGE_COPIES)
+foreach(file ${KORVEL_PAGE_FILES})
+  add_custom_command(OUTPUT ${KORVEL_PAGE}/${file}
+    COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/packaging/web/${file} ${KORVEL_PAGE}/${file}
+    DEPENDS ${CMAKE_SOURCE_DIR}/packaging/web/${file})
+  list(APPEND KORVEL_PAGE_COPIES ${KORVEL_PAGE}/${file})
+endforeach()
+
+add_custom_target(page ALL DEPENDS korvel ${KORVEL_PAGE}/korvel.data ${KORVEL_PAGE_COPIES})
+add_dependencies(page font)
+
+# The native builds' rand(), glibc's, so that the browser deals the same pieces.
+target_sources(korvel PRIVATE ${CMAKE_SOURCE_DIR}/src/platform/web/rand.cpp)
+
+# The browser's libraries are static: what each needs in turn (FreeType,
+# libpng, zlib) comes from pkg-config's lists for a static link.
+target_link_libraries(korvel PRIVATE ${SDL2_STATIC_LDFLAGS} ${PNG_STATIC_LDFLAGS})
