@@ -11,6 +11,7 @@
 #include <unistd.h>
 #include "game/juego.h"
 #include "gfx/font.h"
+#include "platform/pad.h"
 #include "support.h"
 
 struct Rgb {
@@ -146,7 +147,8 @@ inline void drain_events()
   }
 }
 
-enum { LEFT = 2, DOWN = 4, RIGHT = 6, START = 8, B = 13 };
+enum { LEFT = console::PAD_LEFT, DOWN = console::PAD_DOWN, RIGHT = console::PAD_RIGHT,
+       START = console::PAD_START, B = console::PAD_B };
 
 // Boards as text: the bottom rows of the board, top to bottom, sixteen
 // characters at most, '.' for an empty cell; cells not given are empty.

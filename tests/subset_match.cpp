@@ -10,33 +10,15 @@
 #include <png.h>
 #include <string>
 #include <vector>
+#include "platform/pad.h"
+#include "random_script.h"
 #include "support.h"
 
 namespace {
 
-// splitmix64, as the soak's: the same script on every machine.
-class Rng {
-public:
-  explicit Rng(uint64_t seed) : state(seed) {}
-  uint64_t next()
-  {
-    uint64_t z = (state += 0x9E3779B97F4A7C15ull);
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-    return z ^ (z >> 31);
-  }
-  int below(int n) { return int(next() % uint64_t(n)); }
-  int between(int low, int high) { return low + below(high - low + 1); }
-
-private:
-  uint64_t state;
-};
-
 const uint64_t SESSION_SEED = 0x5AB5E72026121702ull;
 const int SESSION_POLLS = 24000;
 const int SHOT_EVERY = 1500;
-const int UP = 0, LEFT = 2, DOWN = 4, RIGHT = 6, START = 8, B = 13, BUTTONS = 256;
-const int GAME_BUTTONS[] = {UP, LEFT, DOWN, RIGHT, B};
 const int F12_BUTTON = 255;   // pressed in a script, the probe presses F12
 // The probe's lines: each size's height, and 18 game texts, 95 characters and
 // their 9,025 pairs at each size.
@@ -158,75 +140,17 @@ TEST_F(SubsetMatch, TheRepositorysPadScriptsPlayTheSame)
   }
 }
 
-// Pad script lines kept in poll order, those of one poll in the order written.
-class Writer {
-public:
-  int last = 0;
-
-  void add(int poll, std::string const& command)
-  {
-    lines.push_back({poll, command});
-    last = std::max(last, poll);
-  }
-  void press(int poll, int button, int held)
-  {
-    add(poll, "down " + std::to_string(button));
-    add(poll + held, "up " + std::to_string(button));
-  }
-  std::string text(int end)
-  {
-    std::stable_sort(lines.begin(), lines.end(),
-                     [](Line const& a, Line const& b) { return a.first < b.first; });
-    std::string out;
-    for (Line const& line : lines)
-      if (line.first < end)
-        out += std::to_string(line.first) + " " + line.second + "\n";
-    return out + std::to_string(end) + " end\n";
-  }
-
-private:
-  typedef std::pair<int, std::string> Line;
-  std::vector<Line> lines;
-};
-
-// Up to the menus' first entry, then B held: a game from either menu.
-void to_game(Writer& w, Rng& r, int& poll)
-{
-  poll = std::max(poll, w.last + 1);
-  int up = r.between(16, 30);
-  w.press(poll, UP, up);
-  poll += up + 1;
-  int held = r.between(11, 20);
-  w.press(poll, B, held);
-  poll += held + 1;
-}
-
-// Down a few entries and confirm: a notice, the challenge menu's way back,
-// at times the way out, which ends the run early.
-void visit_menu(Writer& w, Rng& r, int& poll)
-{
-  poll = std::max(poll, w.last + 1);
-  int up = r.between(16, 30);
-  w.press(poll, UP, up);
-  poll += up + 1;
-  int held = r.between(3, 9);
-  w.press(poll, DOWN, held);
-  poll += held + 1;
-  w.press(poll, B, r.between(1, 3));
-  poll += 5;
-}
-
 // Taps, holds, any button number, bursts that overflow SDL's queue, Start,
 // the menus, and a shot every so often.
 std::string session(uint64_t seed)
 {
   Rng r(seed);
-  Writer w;
+  ScriptWriter w;
   int poll = 1, shots = 0;
   to_game(w, r, poll);
   while (poll < SESSION_POLLS) {
     int kind = r.below(100);
-    int button = GAME_BUTTONS[r.below(5)];
+    int button = r.game_button();
     if (kind < 10) {
       to_game(w, r, poll);
     } else if (kind < 40) {
@@ -239,9 +163,9 @@ std::string session(uint64_t seed)
       for (int n = r.between(10, 300); n > 0; n--)
         w.add(poll, (r.below(2) ? "down " : "up ") + std::to_string(r.below(2) ? button : r.below(BUTTONS)));
     } else if (kind < 81) {
-      w.press(poll, START, 1);
+      w.press(poll, console::PAD_START, 1);
     } else if (kind < 83) {
-      visit_menu(w, r, poll);
+      visit_menu(w, r, poll, 9);
     } else {
       poll += r.between(20, 150);
     }

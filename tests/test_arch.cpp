@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <string>
 #include <unistd.h>
+#include "platform/pad.h"
 #include "support.h"
 
 // The same pad script, replayed fast, must leave the same trace and the same
@@ -10,8 +11,8 @@
 // names a korvel built for the machine it runs on as the reference; on its
 // own the build is held against itself, so a replay must repeat exactly.
 
-static const int BUTTON_UP = 0, BUTTON_LEFT = 2, BUTTON_DOWN = 4, BUTTON_RIGHT = 6;
-static const int BUTTON_START = 8, BUTTON_B = 13;
+static const int BUTTON_UP = console::PAD_UP, BUTTON_LEFT = console::PAD_LEFT, BUTTON_DOWN = console::PAD_DOWN;
+static const int BUTTON_RIGHT = console::PAD_RIGHT, BUTTON_START = console::PAD_START, BUTTON_B = console::PAD_B;
 
 struct Replay {
   std::string trace;

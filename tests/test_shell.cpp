@@ -7,10 +7,11 @@
 #include <sstream>
 #include <SDL_image.h>
 #include "platform/console.h"
+#include "platform/pad.h"
 #include "shell/window.h"
 #include "support.h"
 
-static const int UP = 0, DOWN = 4, B = 13;
+static const int UP = console::PAD_UP, DOWN = console::PAD_DOWN, B = console::PAD_B;
 
 static SDL_Surface* solid(int w, int h, Uint8 r, Uint8 g, Uint8 b)
 {

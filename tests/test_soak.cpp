@@ -19,6 +19,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
+#include "platform/pad.h"
+#include "random_script.h"
 #include "support.h"
 
 // The long soak belongs to the sanitizer build; the other builds play a short one.
@@ -33,86 +35,10 @@ static const int POLLS_PER_RUN = 15000;
 static const size_t ERRORS_SHOWN = 20;
 static const int FAILED_RUNS_TO_STOP = 3;
 
-static const int UP = 0, LEFT = 2, DOWN = 4, RIGHT = 6, START = 8, B = 13;
-// Up does nothing in a game; in the menus it keeps the cursor near the entry that leads to one.
-static const int GAME_BUTTONS[] = {UP, LEFT, DOWN, RIGHT, B};
-static const int BUTTONS = 256;
-
 static const int COLUMNS = 16, ROWS = 10, SQUARE_POINTS = 25;
-
-// splitmix64: the same numbers on every machine and compiler.
-class Rng {
-public:
-  explicit Rng(uint64_t seed) : state(seed) {}
-  uint64_t next()
-  {
-    uint64_t z = (state += 0x9E3779B97F4A7C15ull);
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-    return z ^ (z >> 31);
-  }
-  int below(int n) { return int(next() % uint64_t(n)); }
-  int between(int low, int high) { return low + below(high - low + 1); }
-  int game_button() { return GAME_BUTTONS[below(sizeof GAME_BUTTONS / sizeof *GAME_BUTTONS)]; }
-private:
-  uint64_t state;
-};
 
 // ---------------------------------------------------------------------------
 // Pad scripts
-
-class ScriptWriter {
-public:
-  int last = 0;         // the latest poll any command is for
-
-  void add(int poll, std::string const& command)
-  {
-    lines.push_back({poll, int(lines.size()), command});
-    last = std::max(last, poll);
-  }
-  void down(int poll, int button) { add(poll, "down " + std::to_string(button)); }
-  void up(int poll, int button) { add(poll, "up " + std::to_string(button)); }
-  void press(int poll, int button, int held)
-  {
-    down(poll, button);
-    up(poll + held, button);
-  }
-
-  // Commands past the last poll are dropped; the script ends the run there.
-  std::string text(int last)
-  {
-    std::stable_sort(lines.begin(), lines.end(), [](Line const& a, Line const& b) {
-      return a.poll < b.poll || (a.poll == b.poll && a.order < b.order);
-    });
-    std::string out;
-    for (Line const& line : lines)
-      if (line.poll < last)
-        out += std::to_string(line.poll) + " " + line.command + "\n";
-    return out + std::to_string(last) + " end\n";
-  }
-
-private:
-  struct Line {
-    int poll;
-    int order;
-    std::string command;
-  };
-  std::vector<Line> lines;
-};
-
-// Up to the menus' first entry, then B held: from either menu this reaches a
-// game (the challenge menu starts it on its tenth frame); in a game Up does
-// nothing and B turns the piece. Nothing else is held meanwhile.
-static void to_game(ScriptWriter& s, Rng& r, int& p)
-{
-  p = std::max(p, s.last + 1);
-  int up = r.between(16, 30);
-  s.press(p, UP, up);
-  p += up + 1;
-  int held = r.between(11, 20);
-  s.press(p, B, held);
-  p += held + 1;
-}
 
 // Events pushed together are read one per frame, so the burst holds the
 // queue for as many polls as it has events.
@@ -148,28 +74,13 @@ static void play(ScriptWriter& s, Rng& r, int& p)
       else
         s.down(p, r.below(BUTTONS));
     } else if (kind < 94) {
-      s.press(p, START, 1);
+      s.press(p, console::PAD_START, 1);
     } else {
       s.press(p, r.game_button(), r.between(1, 60));           // two held together
       s.press(p, r.game_button(), r.between(1, 60));
     }
     p += r.between(1, 40);
   }
-}
-
-// Down a few entries and confirm: a notice, the challenge menu's way back, at
-// times the way out of the program.
-static void visit_menu(ScriptWriter& s, Rng& r, int& p)
-{
-  p = std::max(p, s.last + 1);
-  int up = r.between(16, 30);
-  s.press(p, UP, up);
-  p += up + 1;
-  int held = r.between(3, 12);
-  s.press(p, DOWN, held);
-  p += held + 1;
-  s.press(p, B, r.between(1, 3));
-  p += 5;
 }
 
 // Every run reaches a game: its first commands lead to one from the main
@@ -188,7 +99,7 @@ static std::string pad_script(uint64_t seed)
     else if (kind < 80)
       play(s, r, p);
     else if (kind < 85)
-      visit_menu(s, r, p);
+      visit_menu(s, r, p, 12);
     else if (kind < 92)
       p += r.between(20, 150);                                 // nothing pressed: holds go on
     else

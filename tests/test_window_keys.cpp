@@ -190,19 +190,21 @@ TEST_F(WindowKeys, KorvelFullscreenStartsInFullScreen)
 // taken would play the script, which ends at once with status 0.
 TEST(WindowSettings, ABadScaleOrSwitchStopsTheProgramBeforeStartUp)
 {
+  static char const* const SCALE = "the window scale must be an integer from 1 to 8";
+  static char const* const SWITCH = "a switch takes 0 (off) or 1 (on)";
   static const struct { char const* variable; char const* value; char const* why; } BAD[] = {
-    {"KORVEL_SCALE", "0", "the window scale must be an integer from 1 to 8"},
-    {"KORVEL_SCALE", "9", "the window scale must be an integer from 1 to 8"},
-    {"KORVEL_SCALE", "x", "the window scale must be an integer from 1 to 8"},
-    {"KORVEL_SCALE", "3.5", "the window scale must be an integer from 1 to 8"},
-    {"KORVEL_SCALE", "-1", "the window scale must be an integer from 1 to 8"},
-    {"KORVEL_SCALE", " 3", "the window scale must be an integer from 1 to 8"},
-    {"KORVEL_SCALE", "03", "the window scale must be an integer from 1 to 8"},
-    {"KORVEL_SCALE", "10", "the window scale must be an integer from 1 to 8"},
-    {"KORVEL_FULLSCREEN", "yes", "a switch takes 0 (off) or 1 (on)"},
-    {"KORVEL_FULLSCREEN", "2", "a switch takes 0 (off) or 1 (on)"},
-    {"KORVEL_FAST", "no", "a switch takes 0 (off) or 1 (on)"},
-    {"KORVEL_FAST", "true", "a switch takes 0 (off) or 1 (on)"},
+    {"KORVEL_SCALE", "0", SCALE},
+    {"KORVEL_SCALE", "9", SCALE},
+    {"KORVEL_SCALE", "x", SCALE},
+    {"KORVEL_SCALE", "3.5", SCALE},
+    {"KORVEL_SCALE", "-1", SCALE},
+    {"KORVEL_SCALE", " 3", SCALE},
+    {"KORVEL_SCALE", "03", SCALE},
+    {"KORVEL_SCALE", "10", SCALE},
+    {"KORVEL_FULLSCREEN", "yes", SWITCH},
+    {"KORVEL_FULLSCREEN", "2", SWITCH},
+    {"KORVEL_FAST", "no", SWITCH},
+    {"KORVEL_FAST", "true", SWITCH},
   };
   std::string ends = temp_path("ends.pad");
   write_file(ends, "1 end\n");

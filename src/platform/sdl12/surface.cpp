@@ -155,16 +155,21 @@ void SDL12_GetRGB(Uint32 pixel, SDL12_PixelFormat const* format, Uint8* r, Uint8
   SDL_GetRGB(pixel, inner(format), r, g, b);
 }
 
-// As 1.2: a key asked with acceleration keeps the surface's RLEACCELOK mark.
+// As 1.2: a key or alpha asked with acceleration keeps the surface's RLEACCELOK mark.
+static void mark_acceleration(SDL12_Surface* surface, Uint32 flag)
+{
+  if (flag & (SDL12_RLEACCEL | SDL12_RLEACCELOK))
+    surface->flags |= SDL12_RLEACCELOK;
+  else
+    surface->flags &= ~SDL12_RLEACCELOK;
+}
+
 int SDL12_SetColorKey(SDL12_Surface* surface, Uint32 flag, Uint32 key)
 {
   if (flag & SDL12_SRCCOLORKEY) {
     surface->flags |= SDL12_SRCCOLORKEY;
     surface->format->colorkey = key;
-    if (flag & (SDL12_RLEACCEL | SDL12_RLEACCELOK))
-      surface->flags |= SDL12_RLEACCELOK;
-    else
-      surface->flags &= ~SDL12_RLEACCELOK;
+    mark_acceleration(surface, flag);
   } else {
     surface->flags &= ~(SDL12_SRCCOLORKEY | SDL12_RLEACCELOK);
     surface->format->colorkey = 0;
@@ -178,10 +183,7 @@ int SDL12_SetAlpha(SDL12_Surface* surface, Uint32 flag, Uint8 alpha)
   if (flag & SDL12_SRCALPHA) {
     surface->flags |= SDL12_SRCALPHA;
     surface->format->alpha = alpha;
-    if (flag & (SDL12_RLEACCEL | SDL12_RLEACCELOK))
-      surface->flags |= SDL12_RLEACCELOK;
-    else
-      surface->flags &= ~SDL12_RLEACCELOK;
+    mark_acceleration(surface, flag);
   } else {
     surface->flags &= ~SDL12_SRCALPHA;
     surface->format->alpha = OPAQUE;
