@@ -1,0 +1,16 @@
+# korvel.exe: a program of the window subsystem (no console of its own) with
+# its icon, version information and manifest, the C++ runtime and the threads
+# library linked in, so that it asks only for Windows' own DLLs and those
+# beside it.
+enable_language(RC)
+set(KORVEL_WINDOWS_DIR ${CMAKE_SOURCE_DIR}/packaging/windows)
+set(KORVEL_WINDOWS_VERSION ${PROJECT_VERSION}.0)
+set(KORVEL_WINDOWS_MANIFEST ${CMAKE_BINARY_DIR}/korvel.manifest)
+configure_file(${KORVEL_WINDOWS_DIR}/korvel.manifest ${KORVEL_WINDOWS_MANIFEST} @ONLY)
+configure_file(${KORVEL_WINDOWS_DIR}/korvel.rc.in ${CMAKE_BINARY_DIR}/korvel.rc @ONLY)
+target_sources(korvel PRIVATE ${CMAKE_BINARY_DIR}/korvel.rc)
+set_source_files_properties(${CMAKE_BINARY_DIR}/korvel.rc PROPERTIES
+  OBJECT_DEPENDS "${KORVEL_WINDOWS_DIR}/korvel.ico;${KORVEL_WINDOWS_MANIFEST}")
+set_target_properties(korvel PROPERTIES WIN32_EXECUTABLE ON)
+target_link_options(korvel PRIVATE -static-libgcc -static-libstdc++)
+target_link_libraries(korvel PRIVATE -Wl,-Bstatic winpthread -Wl,-Bdynamic)
