@@ -1,7 +1,7 @@
 # korvel.exe: a program of the window subsystem (no console of its own) with
-# its icon, version information and manifest, the C++ runtime and the threads
-# library linked in, so that it asks only for Windows' own DLLs and those
-# beside it.
+# its icon, version information and manifest. The toolchain file links the
+# C++ runtime and the threads library in, so that it asks only for Windows'
+# own DLLs and those beside it.
 enable_language(RC)
 set(KORVEL_WINDOWS_DIR ${CMAKE_SOURCE_DIR}/packaging/windows)
 set(KORVEL_WINDOWS_VERSION ${PROJECT_VERSION}.0)
@@ -12,5 +12,11 @@ target_sources(korvel PRIVATE ${CMAKE_BINARY_DIR}/korvel.rc)
 set_source_files_properties(${CMAKE_BINARY_DIR}/korvel.rc PROPERTIES
   OBJECT_DEPENDS "${KORVEL_WINDOWS_DIR}/korvel.ico;${KORVEL_WINDOWS_MANIFEST}")
 set_target_properties(korvel PROPERTIES WIN32_EXECUTABLE ON)
-target_link_options(korvel PRIVATE -static-libgcc -static-libstdc++)
-target_link_libraries(korvel PRIVATE -Wl,-Bstatic winpthread -Wl,-Bdynamic)
+
+# The shots' default folder is SDL2's preference path, asked of SDL2 itself.
+set_property(SOURCE ${CMAKE_SOURCE_DIR}/src/platform/system_windows.cpp APPEND PROPERTY
+  INCLUDE_DIRECTORIES ${SDL2_INCLUDE_DIRS})
+
+# libpng is built static here, so the zlib it calls is linked in too.
+pkg_check_modules(ZLIB REQUIRED IMPORTED_TARGET zlib)
+target_link_libraries(korvel_platform PUBLIC PkgConfig::ZLIB)

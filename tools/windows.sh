@@ -17,7 +17,7 @@ windows_dll_source() {
     SDL2.dll) echo libsdl2 ;;
     SDL2_image.dll) echo libsdl2-image ;;
     SDL2_ttf.dll) echo libsdl2-ttf ;;
-    libfreetype-*.dll) echo freetype ;;
+    libfreetype*.dll) echo freetype ;;
     libpng16*.dll) echo libpng1.6 ;;
     zlib1.dll | libz*.dll) echo zlib ;;
     *) return 1 ;;
@@ -32,7 +32,7 @@ windows_imports() {
 # Builds korvel.exe into $WINDOWS_BUILD against the prefix $1.
 windows_build() {
   cmake --fresh -S . -B "$WINDOWS_BUILD" -DBUILD_TESTING=OFF -DCMAKE_BUILD_TYPE=Release \
-    -DCMAKE_TOOLCHAIN_FILE=cmake/mingw64.cmake -DCROSS_PREFIX="$1" -DKORVEL_SDL12=subset >/dev/null
+    -DCMAKE_TOOLCHAIN_FILE=cmake/mingw64.cmake -DCROSS_LIBS="$1" -DKORVEL_SDL12=subset >/dev/null
   cmake --build "$WINDOWS_BUILD" -j"$(nproc)" --target korvel
 }
 
@@ -61,7 +61,7 @@ windows_stage() {
         { echo "windows: $(basename "$file") needs $dll, which is neither Windows' nor built" >&2; exit 1; }
       source=$(windows_dll_source "$found") ||
         { echo "windows: no source package known for $found" >&2; exit 1; }
-      cp "$prefix/bin/$found" "$game/$found"
+      "$WINDOWS_TRIPLET-strip" --strip-unneeded -o "$game/$found" "$prefix/bin/$found"
       echo "$found $source" >>"$game/licenses/libraries.txt"
       todo="$todo $game/$found"
     done
