@@ -324,18 +324,21 @@ TEST_F(FastDraw, APalettePictureDrawsAsItsImage)
 
 // Pictures of 3 and 4 bytes whose magenta lies above the low 16 bits, keyed
 // as the loader keys them and given to the converter as it is: a pixel that
-// shares the key's low 16 bits is drawn, only the key itself is hidden.
+// shares the key's low 16 bits is drawn, only the key itself is hidden. So is
+// a near magenta, (248, 0, 255) where red lies above the low 16 bits, that
+// shares both the key's low 16 bits and, on the screen, magenta's value.
 TEST_F(FastDraw, AKeyAboveTheLow16BitsHidesOnlyItself)
 {
   const struct {
     char const* name;
     int bits;
     Uint32 r, g, b;
+    Rgb near;
   } shapes[] = {
-    {"32-bit XRGB", 32, 0xFF0000, 0x00FF00, 0x0000FF},
-    {"32-bit XBGR", 32, 0x0000FF, 0x00FF00, 0xFF0000},
-    {"32-bit RGBX", 32, 0xFF000000, 0x00FF0000, 0x0000FF00},
-    {"24-bit RGB", 24, 0xFF0000, 0x00FF00, 0x0000FF},
+    {"32-bit XRGB", 32, 0xFF0000, 0x00FF00, 0x0000FF, {248, 0, 255}},
+    {"32-bit XBGR", 32, 0x0000FF, 0x00FF00, 0xFF0000, {255, 0, 248}},
+    {"32-bit RGBX", 32, 0xFF000000, 0x00FF0000, 0x0000FF00, {248, 0, 255}},
+    {"24-bit RGB", 24, 0xFF0000, 0x00FF00, 0x0000FF, {248, 0, 255}},
   };
   for (auto const& shape : shapes) {
     SCOPED_TRACE(shape.name);
@@ -344,11 +347,14 @@ TEST_F(FastDraw, AKeyAboveTheLow16BitsHidesOnlyItself)
     Uint32 key = magenta(image->format);
     Uint32 twin = key & 0xFFFF;
     ASSERT_NE(key, twin);
+    Uint32 near = SDL_MapRGB(image->format, shape.near.r, shape.near.g, shape.near.b);
+    ASSERT_EQ(near & 0xFFFF, twin);
+    ASSERT_EQ(SDL_MapRGB(screen->format, shape.near.r, shape.near.g, shape.near.b), magenta(screen->format));
     for (int y = 0; y < image->h; y++)
       for (int x = 0; x < image->w; x++) {
         Uint32 other = SDL_MapRGB(image->format, Uint8(6 * x), Uint8(8 * y), 90);
-        Uint32 const pixels[] = {key, twin, other};
-        setpixel(image, x, y, pixels[(x + y) % 3]);
+        Uint32 const pixels[] = {key, twin, near, other};
+        setpixel(image, x, y, pixels[(x + y) % 4]);
       }
     SDL_SetColorKey(image, SDL_SRCCOLORKEY | SDL_RLEACCEL, key);
     SDL_Surface* copy = screen_copy(image);
@@ -393,6 +399,49 @@ TEST_F(FastDraw, A15BitPictureKeysOnItsPaddingBitAsSDLDoes)
   expect_same_draws(sprite, "15-bit");
   sprite.unload();
   unlink(path.c_str());
+}
+
+// A picture with no colour key hides nothing: its pixels of the key's colour
+// (magenta, and black, the value a cleared key leaves) are drawn, and its copy
+// needs no key. Pictures of each depth, never keyed and keyed then cleared.
+TEST_F(FastDraw, AnUnkeyedPictureDrawsEveryPixel)
+{
+  const struct {
+    char const* name;
+    int bits;
+    Uint32 r, g, b;
+  } shapes[] = {
+    {"8-bit palette", 8, 0, 0, 0},
+    {"16-bit 5-6-5", 16, 0xF800, 0x07E0, 0x001F},
+    {"24-bit RGB", 24, 0xFF0000, 0x00FF00, 0x0000FF},
+    {"32-bit XRGB", 32, 0xFF0000, 0x00FF00, 0x0000FF},
+  };
+  for (auto const& shape : shapes)
+    for (bool cleared : {false, true}) {
+      SCOPED_TRACE(std::string(shape.name) + (cleared ? ", key cleared" : ", never keyed"));
+      SDL_Surface* image = SDL_CreateRGBSurface(SDL_SWSURFACE, 36, 20, shape.bits, shape.r, shape.g, shape.b, 0);
+      ASSERT_TRUE(image);
+      if (image->format->palette) {
+        SDL_Color colours[3] = {{0, 0, 0, 0}, {255, 0, 255, 0}, {30, 160, 90, 0}};
+        SDL_SetColors(image, colours, 0, 3);
+      }
+      Uint32 const pixels[] = {SDL_MapRGB(image->format, 0, 0, 0), magenta(image->format),
+                               SDL_MapRGB(image->format, 30, 160, 90)};
+      for (int y = 0; y < image->h; y++)
+        for (int x = 0; x < image->w; x++)
+          setpixel(image, x, y, pixels[(x + 2 * y) % 3]);
+      if (cleared) {
+        SDL_SetColorKey(image, SDL_SRCCOLORKEY, magenta(image->format));
+        SDL_SetColorKey(image, 0, 0);
+      }
+      SDL_Surface* copy = screen_copy(image);
+      ASSERT_TRUE(copy);
+      EXPECT_FALSE(copy->flags & SDL_SRCCOLORKEY);
+      EXPECT_EQ(differences([&] { blit(image, 0, screen, 9, 4); },
+                            [&] { blit(drawn_from(image, copy, screen), 0, screen, 9, 4); }), "");
+      SDL_FreeSurface(copy);
+      SDL_FreeSurface(image);
+    }
 }
 
 }  // namespace

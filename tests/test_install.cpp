@@ -1,7 +1,7 @@
 // korvel as `cmake --install` lays it out, under a prefix with a space in
 // it: the games/korvel launcher starts the program from its data folder and
-// hands it the player's relative paths as absolute ones, so an installed
-// korvel plays exactly as the build tree's.
+// hands it the player's folder, from which the program takes the player's
+// relative paths, so an installed korvel plays exactly as the build tree's.
 #include <gtest/gtest.h>
 #include <SDL_image.h>
 #include <cstdlib>
@@ -53,45 +53,40 @@ protected:
     return run_korvel(env, player);
   }
 
-  // Puts a program in the game's place that prints its working directory and
-  // the four paths the launcher hands over.
+  // Puts a program in the game's place that prints its working directory,
+  // the start folder and the four paths the launcher hands over.
   void stand_in()
   {
     fs::path program = prefix / "lib/korvel/korvel";
     write_file(program,
                "#!/bin/sh\n"
                "pwd\n"
-               "for v in KORVEL_PAD_SCRIPT KORVEL_PAD_RECORD KORVEL_TRACE KORVEL_SHOTS; do\n"
+               "for v in KORVEL_START_DIR KORVEL_PAD_SCRIPT KORVEL_PAD_RECORD KORVEL_TRACE KORVEL_SHOTS; do\n"
                "  eval \"printf '%s\\n' \\\"\\${$v-(unset)}\\\"\"\n"
                "done\n");
     fs::permissions(program, fs::perms::owner_all);
   }
 };
 
-TEST_F(Installed, RelativePathsAreMadeAbsoluteFromThePlayersFolder)
+// The launcher changes nothing of what the player gives: it only adds the
+// folder the player stands in, which the program resolves the paths against.
+TEST_F(Installed, TheLauncherHandsOverThePlayersFolderAndThePathsAsGiven)
 {
   stand_in();
-  std::string here = player.string() + "/";
-  static const struct { char const* given; std::string handed; } PATHS[] = {
-    {"walk.pad", here + "walk.pad"},
-    {"runs/trace out.txt", here + "runs/trace out.txt"},
-    {"../one up", here + "../one up"},
-    {"~/shots", here + "~/shots"},
-    // Handed over as text, never run.
-    {"$(touch ran) `touch ran`", here + "$(touch ran) `touch ran`"},
-    {"/an absolute/path", "/an absolute/path"},
-    {"", ""},
+  static char const* const PATHS[] = {
+    "walk.pad", "runs/trace out.txt", "../one up", "~/shots",
+    "$(touch ran) `touch ran`",   // handed over as text, never run
+    "/an absolute/path", "",
   };
-  std::string folder = fs::canonical(data()).string() + "\n";
-  for (auto const& path : PATHS) {
-    SCOPED_TRACE(path.given);
+  std::string folder = fs::canonical(data()).string() + "\n" + player.string() + "\n";
+  for (std::string const given : PATHS) {
+    SCOPED_TRACE(given);
     std::vector<std::string> env;
     for (char const* variable : {"KORVEL_PAD_SCRIPT", "KORVEL_PAD_RECORD", "KORVEL_TRACE", "KORVEL_SHOTS"})
-      env.push_back(std::string(variable) + "=" + path.given);
+      env.push_back(std::string(variable) + "=" + given);
     ::Run run = start(env, launcher());
     EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.out, folder + path.handed + "\n" + path.handed + "\n" + path.handed + "\n" +
-                           path.handed + "\n");
+    EXPECT_EQ(run.out, folder + given + "\n" + given + "\n" + given + "\n" + given + "\n");
   }
   EXPECT_FALSE(fs::exists(player / "ran"));
   EXPECT_FALSE(fs::exists(data() / "ran"));
@@ -105,14 +100,14 @@ TEST_F(Installed, TheLauncherFindsItsFilesHoweverItIsStarted)
   stand_in();
   fs::create_directories(player / "bin");
   fs::create_symlink(launcher(), player / "bin/korvel");
-  std::string folder = fs::canonical(data()).string() + "\n";
+  std::string folder = fs::canonical(data()).string() + "\n" + player.string() + "\n";
   static const char* const HOW[] = {"absolute", "relative", "through a link"};
   std::string const paths[] = {launcher(), fs::relative(launcher(), player), player / "bin/korvel"};
   for (int i = 0; i < 3; i++) {
     SCOPED_TRACE(HOW[i]);
     ::Run run = start({"KORVEL_TRACE=t"}, paths[i]);
     EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.out, folder + "(unset)\n(unset)\n" + player.string() + "/t\n(unset)\n");
+    EXPECT_EQ(run.out, folder + "(unset)\n(unset)\nt\n(unset)\n");
   }
 }
 

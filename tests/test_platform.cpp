@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <chrono>
 #include <cstdlib>
+#include <sys/stat.h>
 #include <unistd.h>
 #include "platform/console.h"
 #include "platform/settings.h"
@@ -269,7 +270,7 @@ TEST(ConsoleSettings, TheWindowScaleIsAnIntegerFromOneToEight)
 {
   static const struct { char const* text; char const* scale; } CASES[] = {
     {0, "3"}, {"1", "1"}, {"3", "3"}, {"8", "8"},
-    {"0", 0}, {"9", 0}, {"10", 0}, {"-1", 0}, {"", 0}, {"3.5", 0}, {" 3", 0}, {"03", 0}, {"8x", 0},
+    {"", "3"}, {"0", 0}, {"9", 0}, {"10", 0}, {"-1", 0}, {"3.5", 0}, {" 3", 0}, {"03", 0}, {"8x", 0},
   };
   EnvSetting scaling("SDL12COMPAT_WINDOW_SCALING", 0);
   for (auto const& c : CASES) {
@@ -291,6 +292,87 @@ TEST(ConsoleSettings, TheWindowScaleIsAnIntegerFromOneToEight)
     settings.supply(player);
     EXPECT_STREQ(getenv("SDL12COMPAT_WINDOW_SCALING"), c.scale);
     settings.take_back();
+  }
+  given_settings.clear();
+}
+
+// Both switches: unset and empty are off, 0 off, 1 on; anything else is
+// refused, naming the variable and what it was given.
+TEST(ConsoleSettings, ASwitchTakesZeroOrOne)
+{
+  static const struct { char const* text; bool read, on; } CASES[] = {
+    {0, true, false}, {"", true, false}, {"0", true, false}, {"1", true, true},
+    {"no", false, false}, {"yes", false, false}, {"2", false, false}, {" 1", false, false},
+    {"1 ", false, false}, {"01", false, false}, {"on", false, false},
+  };
+  for (char const* name : {"KORVEL_FAST", "KORVEL_FULLSCREEN"})
+    for (auto const& c : CASES) {
+      SCOPED_TRACE(std::string(name) + "=" + (c.text ? c.text : "(unset)"));
+      given_settings.clear();
+      if (c.text)
+        given_settings.push_back({name, c.text});
+      console::PlayerSettings player;
+      EXPECT_EQ(player.read(given), c.read);
+      bool const& on = std::string(name) == "KORVEL_FAST" ? player.fast : player.fullscreen;
+      EXPECT_EQ(on, c.on);
+      EXPECT_EQ(player.refusal, c.read ? "" : "korvel: " + std::string(name) + "=" + c.text +
+                                                  ": a switch takes 0 (off) or 1 (on)");
+    }
+  given_settings.clear();
+}
+
+// Every path the variables name is resolved once, as it is read: a relative
+// one from the start folder, where one is given, else from the working
+// folder; an absolute one as it is; an empty one is no file at all.
+TEST(ConsoleSettings, PathsAreTakenFromTheStartFolder)
+{
+  static const struct { char const* start; char const* given; std::string path; } CASES[] = {
+    {"/the/start", "out", "/the/start/out"},
+    {"/the/start", "runs/out file", "/the/start/runs/out file"},
+    {"/the/start", "../up", "/the/start/../up"},
+    {"/the/start", "/an/absolute", "/an/absolute"},
+    {"/the/start", "", ""},
+    {0, "out", "out"},
+    {"", "out", "out"},
+    {0, "", ""},
+  };
+  for (auto const& c : CASES) {
+    SCOPED_TRACE(std::string(c.start ? c.start : "(unset)") + " + " + c.given);
+    given_settings = {{"KORVEL_PAD_RECORD", c.given}, {"KORVEL_TRACE", c.given}, {"KORVEL_SHOTS", c.given},
+                      {"XDG_DATA_HOME", "/data"}};
+    if (c.start)
+      given_settings.push_back({"KORVEL_START_DIR", c.start});
+    console::PlayerSettings player;
+    ASSERT_TRUE(player.read(given)) << player.refusal;
+    EXPECT_EQ(player.record, c.path);
+    EXPECT_EQ(player.trace, c.path);
+    EXPECT_EQ(player.shots, c.path.empty() ? "/data/korvel/screenshots" : c.path);
+  }
+
+  // The script itself, and its relative shot files.
+  std::string folder = temp_path("start");
+  mkdir(folder.c_str(), 0700);
+  write_file(folder + "/walk.pad", "1 shot here.bmp\n2 shot /there.bmp\n3 end\n");
+  given_settings = {{"KORVEL_START_DIR", folder}, {"KORVEL_PAD_SCRIPT", "walk.pad"}};
+  console::PlayerSettings player;
+  ASSERT_TRUE(player.read(given)) << player.refusal;
+  ASSERT_EQ(player.script.commands.size(), 3u);
+  EXPECT_EQ(player.script.commands[0].file, folder + "/here.bmp");
+  EXPECT_EQ(player.script.commands[1].file, "/there.bmp");
+  unlink((folder + "/walk.pad").c_str());
+  given_settings = {{"KORVEL_START_DIR", folder}, {"KORVEL_PAD_SCRIPT", "walk.pad"}};
+  console::PlayerSettings gone;
+  EXPECT_FALSE(gone.read(given));
+  EXPECT_EQ(gone.refusal, "korvel: " + folder + "/walk.pad: cannot open the pad script: No such file or directory");
+  rmdir(folder.c_str());
+
+  for (char const* start : {"relative", "./here", "~/korvel"}) {
+    SCOPED_TRACE(start);
+    given_settings = {{"KORVEL_START_DIR", start}, {"KORVEL_TRACE", "out"}};
+    console::PlayerSettings refused;
+    EXPECT_FALSE(refused.read(given));
+    EXPECT_EQ(refused.refusal,
+              "korvel: KORVEL_START_DIR=" + std::string(start) + ": the start folder must be an absolute path");
   }
   given_settings.clear();
 }

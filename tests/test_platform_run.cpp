@@ -5,6 +5,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <sstream>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include "support.h"
@@ -230,4 +231,41 @@ TEST(PadScriptRun, AFailedWriteIsToldPlayGoesOnAndTheRunEndsWithStatus2)
   }
   for (std::string const& file : {script, shot, trace})
     unlink(file.c_str());
+}
+
+// A launcher that changes folder passes the one the player started in: the
+// relative paths of the variables and of a script's shots land there, as the
+// same run given absolute paths writes them, and nothing lands in the game's
+// working folder. A relative start folder is refused before start-up.
+TEST(PadScriptRun, RelativePathsAreTakenFromTheFolderThePlayerStartedIn)
+{
+  std::string player = temp_path("started here"), absolute = temp_path("absolute");
+  for (std::string const& folder : {player, absolute})
+    mkdir(folder.c_str(), 0700);
+  std::string script = "2 down 4\n3 shot shot.bmp\n5 up 4\n9 end\n";
+  write_file(player + "/walk.pad", script);
+  write_file(absolute + "/walk.pad", "2 down 4\n3 shot " + absolute + "/shot.bmp\n5 up 4\n9 end\n");
+  ::Run given = run_korvel({"KORVEL_START_DIR=" + player, "KORVEL_PAD_SCRIPT=walk.pad", "KORVEL_TRACE=trace",
+                            "KORVEL_PAD_RECORD=record"});
+  ::Run reference = run_korvel({"KORVEL_PAD_SCRIPT=" + absolute + "/walk.pad", "KORVEL_TRACE=" + absolute + "/trace",
+                                "KORVEL_PAD_RECORD=" + absolute + "/record"});
+  EXPECT_EQ(given.status, 0) << given.err;
+  EXPECT_EQ(given.out, reference.out);
+  for (char const* file : {"trace", "record", "shot.bmp"}) {
+    SCOPED_TRACE(file);
+    EXPECT_NE(read_file(absolute + "/" + file), "");
+    EXPECT_TRUE(read_file(player + "/" + file) == read_file(absolute + "/" + file));
+    EXPECT_NE(access(file, F_OK), 0) << "written in the working folder";
+    unlink((player + "/" + file).c_str());
+    unlink((absolute + "/" + file).c_str());
+  }
+
+  ::Run refused = run_korvel({"KORVEL_START_DIR=started here", "KORVEL_PAD_SCRIPT=walk.pad"});
+  EXPECT_EQ(refused.status, 2);
+  EXPECT_EQ(refused.out, "");
+  EXPECT_EQ(refused.err, "korvel: KORVEL_START_DIR=started here: the start folder must be an absolute path\n");
+  for (std::string const& folder : {player, absolute}) {
+    unlink((folder + "/walk.pad").c_str());
+    rmdir(folder.c_str());
+  }
 }

@@ -170,7 +170,7 @@ TEST_F(WindowKeys, TheWindowIsTheScreenScaledAndFullScreenTogglesKeepTheScreen)
 
 TEST_F(WindowKeys, KorvelFullscreenStartsInFullScreen)
 {
-  static const struct { char const* value; bool full; } CASES[] = {{"1", true}, {"yes", true}, {"0", false}};
+  static const struct { char const* value; bool full; } CASES[] = {{"1", true}, {"0", false}, {"", false}};
   for (auto const& c : CASES) {
     SCOPED_TRACE(c.value);
     start({std::string("KORVEL_FULLSCREEN=") + c.value});
@@ -186,15 +186,37 @@ TEST_F(WindowKeys, KorvelFullscreenStartsInFullScreen)
   }
 }
 
-TEST(WindowSettings, ABadScaleStopsTheProgramBeforeStartUp)
+// Each refused setting stops the program before start-up; a setting wrongly
+// taken would play the script, which ends at once with status 0.
+TEST(WindowSettings, ABadScaleOrSwitchStopsTheProgramBeforeStartUp)
 {
-  for (char const* bad : {"0", "9", "x", "", "3.5", "-1", " 3", "03", "10"}) {
-    SCOPED_TRACE(bad);
-    ::Run run = run_korvel({std::string("KORVEL_SCALE=") + bad, "KORVEL_PAD_SCRIPT=/dev/null"});
+  static const struct { char const* variable; char const* value; char const* why; } BAD[] = {
+    {"KORVEL_SCALE", "0", "the window scale must be an integer from 1 to 8"},
+    {"KORVEL_SCALE", "9", "the window scale must be an integer from 1 to 8"},
+    {"KORVEL_SCALE", "x", "the window scale must be an integer from 1 to 8"},
+    {"KORVEL_SCALE", "3.5", "the window scale must be an integer from 1 to 8"},
+    {"KORVEL_SCALE", "-1", "the window scale must be an integer from 1 to 8"},
+    {"KORVEL_SCALE", " 3", "the window scale must be an integer from 1 to 8"},
+    {"KORVEL_SCALE", "03", "the window scale must be an integer from 1 to 8"},
+    {"KORVEL_SCALE", "10", "the window scale must be an integer from 1 to 8"},
+    {"KORVEL_FULLSCREEN", "yes", "a switch takes 0 (off) or 1 (on)"},
+    {"KORVEL_FULLSCREEN", "2", "a switch takes 0 (off) or 1 (on)"},
+    {"KORVEL_FAST", "no", "a switch takes 0 (off) or 1 (on)"},
+    {"KORVEL_FAST", "true", "a switch takes 0 (off) or 1 (on)"},
+  };
+  std::string ends = temp_path("ends.pad");
+  write_file(ends, "1 end\n");
+  ::Run good = run_korvel({"KORVEL_PAD_SCRIPT=" + ends});
+  EXPECT_EQ(good.status, 0) << good.err;
+  for (auto const& bad : BAD) {
+    std::string setting = std::string(bad.variable) + "=" + bad.value;
+    SCOPED_TRACE(setting);
+    ::Run run = run_korvel({setting, "KORVEL_PAD_SCRIPT=" + ends});
     EXPECT_EQ(run.status, 2);
     EXPECT_EQ(run.out, "");
-    EXPECT_EQ(run.err, std::string("korvel: KORVEL_SCALE=") + bad + ": the window scale must be an integer from 1 to 8\n");
+    EXPECT_EQ(run.err, "korvel: " + setting + ": " + bad.why + "\n");
   }
+  unlink(ends.c_str());
 }
 
 // A run of the real program around the menus, once in a plain window and once
@@ -451,6 +473,35 @@ TEST_F(WindowKeys, F12DuringAFixedPauseSavesThePictureOnTheScreen)
   SDL_FreeSurface(over);
 }
 
+// An F12 that comes after the pause's last look at the window keys is still
+// the pause's: a pause of no length has only that look, and the shot is saved
+// before the next poll, of the picture the pause showed.
+TEST_F(WindowKeys, F12AtTheVeryEndOfAPauseSavesBeforeTheNextPoll)
+{
+  EnvSetting paced("KORVEL_FAST", 0);
+  start({"KORVEL_SHOTS=" + scratch});
+  paint(screen);
+  console::present(screen);
+  SDL_Surface* paused = SDL_ConvertSurface(screen, screen->format, SDL_SWSURFACE);
+  StderrCapture said;
+  tap(SDLK_F12);
+  console::wait(0);
+  std::vector<std::string> shots = files_in(scratch);
+  fill(screen, 0, 0, 255);
+  console::present(screen);
+  poll();
+  std::string lines = said.finish();
+  ASSERT_EQ(shots.size(), 1u) << "the shot waited for a poll: " << lines;
+  EXPECT_EQ(files_in(scratch), shots);
+  EXPECT_EQ(lines, "korvel: shot saved as " + scratch + "/" + shots[0] + "\n");
+  SDL_Surface* saved = IMG_Load((scratch + "/" + shots[0]).c_str());
+  ASSERT_TRUE(saved);
+  EXPECT_EQ(pixels_differing(saved, paused), 0);
+  EXPECT_GT(pixels_differing(saved, screen), 0) << "the frame after the pause";
+  SDL_FreeSurface(saved);
+  SDL_FreeSurface(paused);
+}
+
 // Unpaced, a pause is no pause at all: the F12 waits for the next poll.
 TEST_F(WindowKeys, UnpacedAPauseDoesNothing)
 {
@@ -504,18 +555,20 @@ TEST_F(WindowKeys, ShotNamesSortByTimeAndNeverOverwrite)
   tzset();
   start({"KORVEL_SHOTS=" + scratch});
   console::present(screen);
-  static const struct { time_t seconds; long ms; char const* name; } TIMES[] = {
-    {1788750305, 6, "korvel-20260907-030505-006.png"},
-    {1788793505, 6, "korvel-20260907-150505-006.png"},
-    {1789060800, 999, "korvel-20260910-172000-999.png"},
+  static const struct { time_t seconds; long ns; char const* name; } TIMES[] = {
+    {1788750305, 6000000, "korvel-20260907-030505-006.png"},
+    {1788793505, 6000000, "korvel-20260907-150505-006.png"},
+    {1789060800, 999000000, "korvel-20260910-172000-999.png"},
+    {1789060801, 999999999, "korvel-20260910-172001-999.png"},   // the millisecond is never rounded up
     {1792540799, 0, "korvel-20261020-235959-000.png"},
-    {1793448000, 1, "korvel-20261031-120000-001.png"},
-    {1799049600, 500, "korvel-20270104-080000-500.png"},
+    {1792540800, 999999, "korvel-20261021-000000-000.png"},
+    {1793448000, 1000000, "korvel-20261031-120000-001.png"},
+    {1799049600, 500000000, "korvel-20270104-080000-500.png"},
   };
   std::vector<std::string> names;
   for (auto const& t : TIMES) {
     SCOPED_TRACE(t.name);
-    console::Shot shot = console::save_shot(screen, timespec{t.seconds, t.ms * 1000000});
+    console::Shot shot = console::save_shot(screen, scratch, timespec{t.seconds, t.ns});
     EXPECT_TRUE(shot.saved);
     EXPECT_EQ(shot.line, "korvel: shot saved as " + scratch + "/" + t.name);
     names.push_back(t.name);
@@ -523,15 +576,15 @@ TEST_F(WindowKeys, ShotNamesSortByTimeAndNeverOverwrite)
   EXPECT_TRUE(std::is_sorted(names.begin(), names.end()));
 
   // The same millisecond again, with the next names made first by another.
-  timespec again = {TIMES[0].seconds, TIMES[0].ms * 1000000};
+  timespec again = {TIMES[0].seconds, TIMES[0].ns};
   std::string stem = scratch + "/korvel-20260907-030505-006";
   write_file(stem + "_02.png", "someone else's");
   write_file(stem + "_03.png", "someone else's");
-  console::Shot shot = console::save_shot(screen, again);
+  console::Shot shot = console::save_shot(screen, scratch, again);
   EXPECT_EQ(shot.line, "korvel: shot saved as " + stem + "_04.png");
   EXPECT_EQ(read_file(stem + "_02.png"), "someone else's");
   EXPECT_EQ(read_file(stem + "_03.png"), "someone else's");
-  EXPECT_EQ(console::save_shot(screen, again).line, "korvel: shot saved as " + stem + "_05.png");
+  EXPECT_EQ(console::save_shot(screen, scratch, again).line, "korvel: shot saved as " + stem + "_05.png");
   unsetenv("TZ");
   tzset();
 }

@@ -42,6 +42,10 @@ TEST_PACKAGES="$BUILD_PACKAGES fonts-liberation libgtest-dev python3 python3-pil
 # Building and checking the Debian package.
 PACKAGE_PACKAGES="dpkg-dev lintian desktop-file-utils file"
 FUZZ_PACKAGES="clang libfuzzer-14-dev libclang-rt-14-dev"
+# The browser's and Windows' libraries, built from Debian's sources (dpkg-dev
+# unpacks them) by tools/cross-libs.sh.
+WEB_PACKAGES="emscripten cmake make pkg-config dpkg-dev"
+WINDOWS_PACKAGES="gcc-mingw-w64-x86-64-posix g++-mingw-w64-x86-64-posix mingw-w64-tools cmake make pkg-config dpkg-dev"
 # Proving the Windows zip: Debian's Wine on a virtual X display, keys sent to
 # its window, the zip unpacked and its programs' imports read.
 WINDOWS_PROOF_PACKAGES="wine64 xvfb xauth xdotool unzip file binutils-mingw-w64-x86-64"

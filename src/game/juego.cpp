@@ -2,8 +2,7 @@
 #include <cstdio>
 #include "gfx/batch.h"
 #include "platform/console.h"
-
-static const int BOTON_IZQUIERDA = 2, BOTON_ABAJO = 4, BOTON_DERECHA = 6, BOTON_START = 8, BOTON_GIRO = 13;
+#include "platform/pad.h"
 
 static const int INICIO_X = 5, INICIO_Y = 0;
 static const int ESPERA_TOPE = 1;
@@ -103,17 +102,17 @@ bool Juego::fotograma(SDL_Surface* screen)
   return true;
 }
 
-static void paso(int& contador)
+void avanzar(int& contador, int tope)
 {
-  if (contador > ESPERA_TOPE)
+  if (contador > tope)
     contador = -1;
   contador++;
 }
 
 void Juego::contar()
 {
-  paso(esperagiro);
-  paso(esperamov);
+  avanzar(esperagiro, ESPERA_TOPE);
+  avanzar(esperamov, ESPERA_TOPE);
 }
 
 // False when the player leaves with Start; the record is stale between
@@ -123,23 +122,23 @@ bool Juego::mover()
   if (evento.type != SDL_JOYBUTTONDOWN)
     return true;
   switch (evento.jbutton.button) {
-  case BOTON_IZQUIERDA:
+  case console::PAD_LEFT:
     if (esperamov == 0 && calcularizq(posx, posy) == 0)
       posx--;
     break;
-  case BOTON_DERECHA:
+  case console::PAD_RIGHT:
     if (esperamov == 0 && calcularder(posx, posy) == 0)
       posx++;
     break;
-  case BOTON_ABAJO:
+  case console::PAD_DOWN:
     if (esperamov == 0)
       posy++;
     break;
-  case BOTON_GIRO:
+  case console::PAD_B:
     if (esperagiro == 0)
       pieza(actual).voltear();
     break;
-  case BOTON_START:
+  case console::PAD_START:
     return false;
   }
   return true;

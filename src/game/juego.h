@@ -8,6 +8,10 @@
 static const int COLUMNAS = 16, FILAS = 10;
 static const int PIEZAS = 150;
 
+// A repeat counter of the menus and the game, one step a frame: past `tope`
+// it starts again from 0, and a button acts only on a 0.
+void avanzar(int& contador, int tope);
+
 // One game: the board, the piece queue, the game's pictures, timers and score.
 class Juego {
 public:

@@ -1,6 +1,11 @@
 #include "gfx/screen_copy.h"
 #include <cstring>
 
+// Channels are found by their byte (a channel's shift / 8) and a 3-byte
+// value is read lowest byte first, as SDL stores pixels on a little-endian
+// machine; a big-endian one would need both turned round.
+static_assert(SDL_BYTEORDER == SDL_LIL_ENDIAN, "the screen copy reads pixel values little-endian");
+
 Uint32 magenta(SDL_PixelFormat* format)
 {
   return SDL_MapRGB(format, 255, 0, 255);
@@ -81,18 +86,19 @@ public:
   Uint32 single[CHANNEL_VALUES] = {};   // every value of a one-byte format, converted whole
   bool bytewise = false;
   bool ready = false;
+  bool keyed = false;   // only a picture with a colour key hides any pixel
   Uint32 key = 0;
   Uint32 keybits = 0;
 
   Uint32 formats[2 * FORMAT_FIELDS] = {};   // the formats the tables are for
 
-  bool prepare(SDL_PixelFormat* from, SDL_PixelFormat* to);
+  bool prepare(SDL_Surface* image, SDL_PixelFormat* to);
   Uint32 of(Uint32 value) const
   {
     return bits[0][(value & mask[0]) >> shift[0]] | bits[1][(value & mask[1]) >> shift[1]] |
            bits[2][(value & mask[2]) >> shift[2]];
   }
-  bool hides(Uint32 value) const { return ((value ^ key) & keybits) == 0; }
+  bool hides(Uint32 value) const { return keyed && ((value ^ key) & keybits) == 0; }
 
 private:
   void palette(SDL_Palette* colours, SDL_PixelFormat* to);
@@ -129,8 +135,9 @@ bool Conversion::channels(SDL_PixelFormat* from, SDL_PixelFormat* to)
 }
 
 // The tables of a format without a palette serve every image of that format.
-bool Conversion::prepare(SDL_PixelFormat* from, SDL_PixelFormat* to)
+bool Conversion::prepare(SDL_Surface* image, SDL_PixelFormat* to)
 {
+  SDL_PixelFormat* from = image->format;
   Uint32 wanted[2 * FORMAT_FIELDS];
   describe(from, wanted);
   describe(to, wanted + FORMAT_FIELDS);
@@ -152,6 +159,7 @@ bool Conversion::prepare(SDL_PixelFormat* from, SDL_PixelFormat* to)
       for (Uint32 v = 0; v < Uint32(CHANNEL_VALUES); v++)
         single[v] = of(v);
   }
+  keyed = image->flags & SDL_SRCCOLORKEY;
   key = from->colorkey;
   keybits = ~from->Amask;
   return true;
@@ -309,7 +317,7 @@ SDL_Surface* screen_copy(SDL_Surface* image)
     return 0;
   SDL_PixelFormat* s = screen->format;
   static Conversion conversion;
-  if (!conversion.prepare(image->format, s))
+  if (!conversion.prepare(image, s))
     return 0;
   SDL_Surface* copy = SDL_CreateRGBSurface(SDL_SWSURFACE, image->w, image->h, s->BitsPerPixel,
                                            s->Rmask, s->Gmask, s->Bmask, s->Amask);

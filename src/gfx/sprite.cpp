@@ -3,13 +3,6 @@
 #include "gfx/batch.h"
 #include "gfx/screen_copy.h"
 
-static const Uint32 MUST_LOCK_FLAGS = SDL_HWSURFACE | SDL_ASYNCBLIT | SDL_RLEACCEL;
-
-static bool must_lock(SDL_Surface* surface)
-{
-  return surface->offset != 0 || (surface->flags & MUST_LOCK_FLAGS) != 0;
-}
-
 void blit(SDL_Surface* source, SDL_Rect* part, SDL_Surface* target, int x, int y)
 {
   if (!source)
@@ -82,7 +75,7 @@ void Sprite::unload()
 
 void setpixel(SDL_Surface* surface, int x, int y, unsigned int pixel)
 {
-  if (must_lock(surface) && SDL_LockSurface(surface) < 0)
+  if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) < 0)
     return;
   int bpp = surface->format->BytesPerPixel;
   Uint8* p = (Uint8*)surface->pixels + y * surface->pitch + x * bpp;
@@ -97,7 +90,7 @@ void setpixel(SDL_Surface* surface, int x, int y, unsigned int pixel)
   case 4: *(Uint32*)p = pixel; break;
   default: fprintf(stderr, "Error: Unknown bitdepth!\n");
   }
-  if (must_lock(surface))
+  if (SDL_MUSTLOCK(surface))
     SDL_UnlockSurface(surface);
 }
 

@@ -2,6 +2,9 @@
 #include <SDL.h>
 #include <cstdlib>
 #include <cstring>
+#include <pwd.h>
+#include <unistd.h>
+#include "platform/complaint.h"
 
 namespace console {
 
@@ -36,36 +39,91 @@ static char const* scale_of(char const* wanted)
   return 0;
 }
 
-// Set and not 0.
-static bool chosen(char const* value)
+// A variable's text; null when it is unset or empty.
+static char const* value_of(Lookup lookup, char const* name)
 {
-  return value && strcmp(value, "0") != 0;
+  char const* value = lookup(name);
+  return value && *value ? value : 0;
 }
 
-static std::string refused(std::string const& what, int line, std::string const& why)
+static std::string setting(char const* name, char const* value)
 {
-  std::string where = line > 0 ? what + ":" + std::to_string(line) : what;
-  return "korvel: " + where + ": " + why;
+  return std::string(name) + "=" + value;
+}
+
+// A relative path is taken from the start folder, where there is one.
+static std::string resolved(char const* path, char const* start)
+{
+  if (!path)
+    return "";
+  if (!start || path[0] == '/')
+    return path;
+  return std::string(start) + "/" + path;
+}
+
+static std::string home(Lookup lookup)
+{
+  char const* given = value_of(lookup, "HOME");
+  if (given)
+    return given;
+  passwd const* user = getpwuid(getuid());
+  return user ? user->pw_dir : "";
+}
+
+// KORVEL_SHOTS, or the user's data folder; empty where there is none.
+static std::string shots_folder(Lookup lookup, char const* start)
+{
+  char const* chosen = value_of(lookup, "KORVEL_SHOTS");
+  if (chosen)
+    return resolved(chosen, start);
+  char const* data = value_of(lookup, "XDG_DATA_HOME");
+  if (data && data[0] == '/')
+    return std::string(data) + "/korvel/screenshots";
+  std::string user = home(lookup);
+  return user.empty() ? "" : user + "/.local/share/korvel/screenshots";
+}
+
+bool PlayerSettings::read_switch(Lookup lookup, char const* name, bool& value)
+{
+  char const* text = value_of(lookup, name);
+  value = text && strcmp(text, "1") == 0;
+  if (!text || value || strcmp(text, "0") == 0)
+    return true;
+  refusal = complaint(setting(name, text), "a switch takes 0 (off) or 1 (on)");
+  return false;
+}
+
+bool PlayerSettings::read_scale(Lookup lookup)
+{
+  char const* wanted = value_of(lookup, "KORVEL_SCALE");
+  scale = wanted ? scale_of(wanted) : SCALES[SCALE_DEFAULT - 1];
+  if (scale)
+    return true;
+  refusal = complaint(setting("KORVEL_SCALE", wanted), "the window scale must be an integer from 1 to 8");
+  return false;
+}
+
+bool PlayerSettings::read_paths(Lookup lookup)
+{
+  char const* start = value_of(lookup, "KORVEL_START_DIR");
+  if (start && start[0] != '/') {
+    refusal = complaint(setting("KORVEL_START_DIR", start), "the start folder must be an absolute path");
+    return false;
+  }
+  record = resolved(value_of(lookup, "KORVEL_PAD_RECORD"), start);
+  trace = resolved(value_of(lookup, "KORVEL_TRACE"), start);
+  shots = shots_folder(lookup, start);
+  std::string path = resolved(value_of(lookup, "KORVEL_PAD_SCRIPT"), start);
+  if (path.empty() || script.load(path.c_str(), start))
+    return true;
+  refusal = complaint(script.line > 0 ? path + ":" + std::to_string(script.line) : path, script.why);
+  return false;
 }
 
 bool PlayerSettings::read(Lookup lookup)
 {
-  fast = chosen(lookup("KORVEL_FAST"));
-  fullscreen = chosen(lookup("KORVEL_FULLSCREEN"));
-  char const* wanted = lookup("KORVEL_SCALE");
-  scale = wanted ? scale_of(wanted) : SCALES[SCALE_DEFAULT - 1];
-  if (!scale) {
-    refusal = refused(std::string("KORVEL_SCALE=") + wanted, 0, "the window scale must be an integer from 1 to 8");
-    return false;
-  }
-  record = lookup("KORVEL_PAD_RECORD");
-  trace = lookup("KORVEL_TRACE");
-  char const* path = lookup("KORVEL_PAD_SCRIPT");
-  if (path && !script.load(path, lookup("KORVEL_START_DIR"))) {
-    refusal = refused(path, script.line, script.why);
-    return false;
-  }
-  return true;
+  return read_switch(lookup, "KORVEL_FAST", fast) && read_switch(lookup, "KORVEL_FULLSCREEN", fullscreen) &&
+         read_scale(lookup) && read_paths(lookup);
 }
 
 void Settings::supply(PlayerSettings const& player)

@@ -9,7 +9,8 @@ namespace console {
 typedef char const* (*Lookup)(char const* name);
 
 // The player's settings, read and checked whole before anything is applied,
-// so that a refused one leaves nothing half set.
+// so that a refused one leaves nothing half set. An empty variable counts as
+// unset; the paths come out resolved against the folder the player started in.
 class PlayerSettings {
 public:
   static const int SCALE_DEFAULT = 3, SCALE_MAX = 8;
@@ -17,12 +18,18 @@ public:
   bool fast = false;
   bool fullscreen = false;
   char const* scale = 0;        // the window scale's text, "1" to "8"
-  char const* record = 0;       // the files to write, or null
-  char const* trace = 0;
+  std::string record;           // the files to write, or empty
+  std::string trace;
+  std::string shots;            // the folder for F12's shots; empty where none is known
   Script script;
   std::string refusal;          // the line that says what was refused, naming the variable
 
   bool read(Lookup lookup);
+
+private:
+  bool read_switch(Lookup lookup, char const* name, bool& value);
+  bool read_scale(Lookup lookup);
+  bool read_paths(Lookup lookup);
 };
 
 // What the layer gives the SDL library through the environment: each setting

@@ -1,39 +1,18 @@
 #include "platform/shots.h"
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
 #include <png.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include "platform/complaint.h"
 
 namespace console {
 
 static const mode_t FOLDER_MODE = 0700, SHOT_MODE = 0644;
 static const int CLASHES_MAX = 99;   // shots within one millisecond
-
-static std::string home()
-{
-  char const* home = getenv("HOME");
-  if (home && *home)
-    return home;
-  passwd const* user = getpwuid(getuid());
-  return user ? user->pw_dir : "";
-}
-
-// KORVEL_SHOTS, or the user's data folder; empty where there is none.
-static std::string shots_folder()
-{
-  char const* chosen = getenv("KORVEL_SHOTS");
-  if (chosen && *chosen)
-    return chosen;
-  char const* data = getenv("XDG_DATA_HOME");
-  std::string base = data && data[0] == '/' ? data : home().empty() ? "" : home() + "/.local/share";
-  return base.empty() ? "" : base + "/korvel/screenshots";
-}
 
 // Makes the folder and the ones above it, as `mkdir -p` does.
 static bool make_folder(std::string const& folder)
@@ -128,12 +107,11 @@ static bool write_png(SDL_Surface* surface, FILE* file)
 
 static Shot failed(std::string const& where, char const* why)
 {
-  return Shot{false, "korvel: " + where + ": cannot save the shot: " + why};
+  return Shot{false, complaint(where, std::string("cannot save the shot: ") + why)};
 }
 
-Shot save_shot(SDL_Surface* screen, timespec const& taken)
+Shot save_shot(SDL_Surface* screen, std::string const& folder, timespec const& taken)
 {
-  std::string folder = shots_folder();
   if (folder.empty())
     return failed("KORVEL_SHOTS", "no folder for shots (HOME is not known)");
   if (!make_folder(folder))
@@ -151,6 +129,23 @@ Shot save_shot(SDL_Surface* screen, timespec const& taken)
     return Shot{true, "korvel: shot saved as " + path};
   unlink(path.c_str());
   return failed(path, error ? strerror(error) : "the picture could not be written");
+}
+
+// Written through our own stream, so that a failure gives the system's reason.
+Shot shoot(SDL_Surface* screen, std::string const& file)
+{
+  FILE* out = fopen(file.c_str(), "wb");
+  if (!out)
+    return failed(file, strerror(errno));
+  errno = 0;
+  SDL_RWops* stream = SDL_RWFromFP(out, 0);
+  bool saved = stream && SDL_SaveBMP_RW(screen, stream, 1) == 0 && fflush(out) == 0;
+  int error = errno;
+  saved = fclose(out) == 0 && saved;
+  error = error ? error : errno;
+  if (!saved)
+    return failed(file, error ? strerror(error) : SDL_GetError());
+  return Shot{true, ""};
 }
 
 }

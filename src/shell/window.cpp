@@ -2,10 +2,10 @@
 #include <cstdio>
 #include <SDL_ttf.h>
 #include "platform/console.h"
+#include "platform/pad.h"
 
 static const int SCREEN_W = 320, SCREEN_H = 240, SCREEN_BPP = 16;
 
-static const int BUTTON_UP = 0, BUTTON_DOWN = 4, BUTTON_CONFIRM = 13;
 static const int ESPERA_BOUND = 2;
 static const int CURSOR_STEP = 10;
 static const int CURSOR_X = 45, LABEL_X = 60, LABEL_BELOW_CURSOR = 5;
@@ -66,21 +66,14 @@ static int pressed(SDL_Event const& evento)
   return evento.type == SDL_JOYBUTTONDOWN ? evento.jbutton.button : -1;
 }
 
-static void step(int& counter)
-{
-  if (counter > ESPERA_BOUND)
-    counter = -1;
-  counter++;
-}
-
 static void move_cursor(int button, int& seleccion, int& espera)
 {
   if (espera != 0)
     return;
-  if (button == BUTTON_UP) {
+  if (button == console::PAD_UP) {
     seleccion -= CURSOR_STEP;
     espera = 1;
-  } else if (button == BUTTON_DOWN) {
+  } else if (button == console::PAD_DOWN) {
     seleccion += CURSOR_STEP;
     espera = 1;
   }
@@ -108,7 +101,7 @@ void Window::initMenu()
 // The first steps of a frame of either menu; the button it acts on, or -1.
 int Window::readpad()
 {
-  step(espera);
+  avanzar(espera, ESPERA_BOUND);
   console::poll(&evento);
   int button = pressed(evento);
   move_cursor(button, seleccion, espera);
@@ -117,7 +110,7 @@ int Window::readpad()
 
 bool Window::menuframe()
 {
-  if (readpad() == BUTTON_CONFIRM) {
+  if (readpad() == console::PAD_B) {
     if (seleccion == ENTRY_CHALLENGE) {
       challenges();
     } else if (seleccion == ENTRY_ABOUT) {
@@ -154,7 +147,7 @@ void Window::challenges()
 
 bool Window::challengesframe()
 {
-  if (readpad() == BUTTON_CONFIRM) {
+  if (readpad() == console::PAD_B) {
     if (seleccion != ENTRY_FIRST) {
       aviso("Este modo aun no esta implementado");
       return false;

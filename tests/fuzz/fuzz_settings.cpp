@@ -11,7 +11,7 @@
 namespace {
 
 char const* const VARIABLES[] = {"KORVEL_FAST", "KORVEL_FULLSCREEN", "KORVEL_SCALE", "KORVEL_PAD_RECORD",
-                                 "KORVEL_TRACE", "KORVEL_START_DIR", "KORVEL_PAD_SCRIPT"};
+                                 "KORVEL_TRACE", "KORVEL_SHOTS", "KORVEL_START_DIR", "KORVEL_PAD_SCRIPT"};
 const int COUNT = sizeof VARIABLES / sizeof VARIABLES[0];
 
 std::string values[COUNT];

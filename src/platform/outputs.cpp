@@ -1,0 +1,126 @@
+#include <cerrno>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include "platform/complaint.h"
+#include "platform/console.h"
+#include "platform/layer.h"
+
+namespace console {
+
+// A file the run writes as it goes. A write that fails is told once, and
+// the file is given up; play goes on.
+class Output {
+public:
+  FILE* file = 0;
+  std::string path;
+  char const* what = 0;
+};
+
+class Outputs {
+public:
+  Output record;
+  Output trace;
+  bool lost = false;    // a write failed: the run ends with status 2
+};
+
+static Outputs outputs;
+
+std::string complaint(std::string const& where, std::string const& why)
+{
+  return "korvel: " + where + ": " + why;
+}
+
+void refuse(std::string const& line)
+{
+  fprintf(stderr, "%s\n", line.c_str());
+  exit(EXIT_REFUSED);
+}
+
+void lose(std::string const& line)
+{
+  fprintf(stderr, "%s\n", line.c_str());
+  outputs.lost = true;
+}
+
+static void open_output(Output& output, std::string const& path, char const* what)
+{
+  output = Output{0, path, what};
+  if (path.empty())
+    return;
+  output.file = fopen(path.c_str(), "w");
+  if (!output.file)
+    refuse(complaint(path, std::string("cannot open the ") + what + ": " + strerror(errno)));
+}
+
+static void give_up(Output& output, int error)
+{
+  lose(complaint(output.path, std::string("cannot write the ") + output.what + ": " + strerror(error)));
+  fclose(output.file);
+  output.file = 0;
+}
+
+// Each line goes out whole as it is written, so a failure is seen at once.
+static void written(Output& output)
+{
+  if (fflush(output.file) != 0 || ferror(output.file))
+    give_up(output, errno);
+}
+
+static void close_output(Output& output)
+{
+  if (output.file && fclose(output.file) != 0)
+    lose(complaint(output.path, std::string("cannot write the ") + output.what + ": " + strerror(errno)));
+  output.file = 0;
+}
+
+// Opened after the script is read, so a session can be recorded over its own script.
+void start_outputs(PlayerSettings const& player)
+{
+  close_output(outputs.record);
+  close_output(outputs.trace);
+  outputs = Outputs();
+  open_output(outputs.record, player.record, "pad record");
+  open_output(outputs.trace, player.trace, "trace");
+}
+
+void note(char const* format, ...)
+{
+  if (!outputs.record.file)
+    return;
+  va_list arguments;
+  va_start(arguments, format);
+  vfprintf(outputs.record.file, format, arguments);
+  va_end(arguments);
+  written(outputs.record);
+}
+
+void trace(char const* format, ...)
+{
+  if (!outputs.trace.file)
+    return;
+  fprintf(outputs.trace.file, "%d ", polls_made());
+  va_list arguments;
+  va_start(arguments, format);
+  vfprintf(outputs.trace.file, format, arguments);
+  va_end(arguments);
+  fputc('\n', outputs.trace.file);
+  written(outputs.trace);
+}
+
+int finish()
+{
+  close_output(outputs.record);
+  close_output(outputs.trace);
+  return outputs.lost ? EXIT_LOST : 0;
+}
+
+void end_run()
+{
+  note("%d end\n", polls_made());
+  fflush(stdout);
+  exit(finish());
+}
+
+}

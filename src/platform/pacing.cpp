@@ -1,0 +1,84 @@
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <thread>
+#include "platform/console.h"
+#include "platform/layer.h"
+
+namespace console {
+
+static char const* const TITLE = "korvel";
+
+typedef std::chrono::steady_clock Clock;
+static const Clock::duration FRAME = std::chrono::duration_cast<Clock::duration>(
+    std::chrono::duration<double>(1.0 / 60));
+// How often a fixed pause looks at the window keys.
+static const Clock::duration WAKE = std::chrono::milliseconds(10);
+
+class Pacing {
+public:
+  bool fast = false;
+  bool fullscreen_wanted = false;
+  Clock::time_point due;
+  SDL_Surface* shown = 0;
+};
+
+static Pacing pacing;
+
+void start_pacing(PlayerSettings const& player)
+{
+  pacing = Pacing();
+  pacing.fast = player.fast;
+  pacing.fullscreen_wanted = player.fullscreen;
+}
+
+SDL_Surface* shown_screen()
+{
+  return pacing.shown;
+}
+
+static void entitle()
+{
+  char* title = 0;
+  SDL_WM_GetCaption(&title, 0);
+  if (!title || strcmp(title, TITLE) != 0)
+    SDL_WM_SetCaption(TITLE, 0);
+}
+
+// Waits for the next frame's deadline; a game that fell more than a frame
+// behind starts counting afresh instead of rushing to catch up.
+static void pace()
+{
+  Clock::time_point now = Clock::now();
+  pacing.due += FRAME;
+  if (now - pacing.due > FRAME)
+    pacing.due = now;
+  else
+    std::this_thread::sleep_until(pacing.due);
+}
+
+void present(SDL_Surface* screen)
+{
+  if (pacing.fullscreen_wanted && !(screen->flags & SDL_FULLSCREEN))
+    SDL_WM_ToggleFullScreen(screen);
+  pacing.fullscreen_wanted = false;
+  SDL_Flip(screen);
+  entitle();
+  pacing.shown = screen;
+  if (!pacing.fast)
+    pace();
+}
+
+void wait(Uint32 ms)
+{
+  if (pacing.fast)
+    return;
+  Clock::time_point end = Clock::now() + std::chrono::milliseconds(ms);
+  for (Clock::time_point now = Clock::now(); now < end; now = Clock::now()) {
+    window_keys_only();
+    std::this_thread::sleep_until(std::min(end, now + WAKE));
+  }
+  window_keys_only();
+}
+
+}

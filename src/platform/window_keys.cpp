@@ -1,0 +1,115 @@
+#include <cstdio>
+#include <ctime>
+#include "platform/layer.h"
+#include "platform/shots.h"
+
+namespace console {
+
+// How many events SDL 1.2's queue holds.
+static const int QUEUE_MAX = 128;
+
+class WindowKeys {
+public:
+  std::string shots;          // the folder F12 saves in
+  bool enter_taken = false;   // Alt+Enter went to the window; so does its release
+};
+
+static WindowKeys keys;
+
+void start_window_keys(PlayerSettings const& player)
+{
+  keys = WindowKeys();
+  keys.shots = player.shots;
+}
+
+static void toggle_fullscreen()
+{
+  SDL_Surface* screen = SDL_GetVideoSurface();
+  if (screen)
+    SDL_WM_ToggleFullScreen(screen);
+}
+
+static bool enter_key(SDLKey key)
+{
+  return key == SDLK_RETURN || key == SDLK_KP_ENTER;
+}
+
+// What a key event does to the window; none of these reaches the pad.
+enum class WindowAction { none, full_screen, full_screen_by_enter, enter_released, shot };
+
+// F11 and Alt+Enter switch full screen, F12 takes a shot, and the release of
+// an Enter that switched is the window's too.
+static WindowAction window_action(SDL_Event const& event)
+{
+  if (event.type != SDL_KEYDOWN && event.type != SDL_KEYUP)
+    return WindowAction::none;
+  SDLKey key = event.key.keysym.sym;
+  if (event.type == SDL_KEYUP)
+    return enter_key(key) && keys.enter_taken ? WindowAction::enter_released : WindowAction::none;
+  if (enter_key(key) && (event.key.keysym.mod & KMOD_ALT))
+    return WindowAction::full_screen_by_enter;
+  if (key == SDLK_F11)
+    return WindowAction::full_screen;
+  if (key == SDLK_F12)
+    return WindowAction::shot;
+  return WindowAction::none;
+}
+
+static void take_shot()
+{
+  SDL_Surface* shown = shown_screen();
+  if (!shown) {
+    fprintf(stderr, "korvel: no screen to save yet\n");
+    return;
+  }
+  timespec now;
+  clock_gettime(CLOCK_REALTIME, &now);
+  Shot shot = save_shot(shown, keys.shots, now);
+  if (shot.saved)
+    fprintf(stderr, "%s\n", shot.line.c_str());
+  else
+    lose(shot.line);
+}
+
+static void carry_out(WindowAction action)
+{
+  switch (action) {
+  case WindowAction::full_screen_by_enter:
+    keys.enter_taken = true;
+    toggle_fullscreen();
+    break;
+  case WindowAction::full_screen:
+    toggle_fullscreen();
+    break;
+  case WindowAction::enter_released:
+    keys.enter_taken = false;
+    break;
+  case WindowAction::shot:
+    take_shot();
+    break;
+  case WindowAction::none:
+    break;
+  }
+}
+
+bool window_key(SDL_Event const& event)
+{
+  WindowAction action = window_action(event);
+  carry_out(action);
+  return action != WindowAction::none;
+}
+
+// The player still sees the last frame during a pause, so the window keys
+// act at once; every other event goes back on the queue, in order, for the
+// polls after the pause.
+void window_keys_only()
+{
+  SDL_PumpEvents();
+  SDL_Event pending[QUEUE_MAX];
+  int count = SDL_PeepEvents(pending, QUEUE_MAX, SDL_GETEVENT, SDL_ALLEVENTS);
+  for (int i = 0; i < count; i++)
+    if (!window_key(pending[i]))
+      SDL_PushEvent(&pending[i]);
+}
+
+}
