@@ -1,6 +1,7 @@
 #include "platform/console.h"
 #include <cstdlib>
 #include "platform/layer.h"
+#include "platform/system.h"
 
 namespace console {
 
@@ -13,6 +14,7 @@ static char const* from_environment(char const* name)
 
 void configure()
 {
+  settle_process();
   PlayerSettings player;
   if (!player.read(from_environment))
     refuse(player.refusal);
@@ -26,6 +28,7 @@ void configure()
 void hand_off()
 {
   sdl_settings.take_back();
+  hand_over_to_menu();
 }
 
 }

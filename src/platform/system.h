@@ -6,6 +6,10 @@
 // asks here and never knows which one it is.
 namespace console {
 
+// Where a setting's text comes from: the environment in play, given texts in
+// tests and fuzzing. Null for a variable that is not set.
+typedef char const* (*Lookup)(char const* name);
+
 // Readies the process before the settings are read. Windows has no launcher
 // to do it: standard output reaches the console korvel was started from, the
 // folder it was started in becomes the start folder and its own folder, where
@@ -19,7 +23,7 @@ bool absolute_path(char const* path);
 void set_variable(char const* name, char const* value);
 
 // The folder F12 saves into when KORVEL_SHOTS is unset; empty where there is none.
-std::string default_shots_folder();
+std::string default_shots_folder(Lookup lookup);
 
 // Makes the folder and the ones above it, as `mkdir -p` does; errno says why not.
 bool make_folders(std::string const& folder);

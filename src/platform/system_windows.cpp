@@ -97,7 +97,7 @@ void set_variable(char const* name, char const* value)
 }
 
 // SDL's preference path for korvel, the user's application data folder.
-std::string default_shots_folder()
+std::string default_shots_folder(Lookup)
 {
   char* preferred = SDL_GetPrefPath("", "korvel");
   std::string folder = preferred ? preferred : "";
