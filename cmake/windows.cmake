@@ -20,3 +20,11 @@ set_property(SOURCE ${CMAKE_SOURCE_DIR}/src/platform/system_windows.cpp APPEND P
 # libpng is built static here, so the zlib it calls is linked in too.
 pkg_check_modules(ZLIB REQUIRED IMPORTED_TARGET zlib)
 target_link_libraries(korvel_platform PUBLIC PkgConfig::ZLIB)
+
+# The toolchain takes the threads library whole, its version information
+# too, which would stand beside korvel's own: korvel takes a copy without it.
+find_library(KORVEL_WINPTHREAD libwinpthread.a REQUIRED)
+set(KORVEL_THREADS ${CMAKE_BINARY_DIR}/libwinpthread-unversioned.a)
+configure_file(${KORVEL_WINPTHREAD} ${KORVEL_THREADS} COPYONLY)
+execute_process(COMMAND ${CMAKE_AR} d ${KORVEL_THREADS} version.o COMMAND_ERROR_IS_FATAL ANY)
+string(REPLACE "-lwinpthread" "${KORVEL_THREADS}" CMAKE_EXE_LINKER_FLAGS "${CMAKE_EXE_LINKER_FLAGS}")
