@@ -10,11 +10,28 @@ set(KORVEL_ICON_DIR share/icons/hicolor/64x64/apps)
 set(KORVEL_MAINTAINER "korvel developers <maintainers@users.noreply.c-seed-790fe1cb.example>")
 set(KORVEL_CHANGELOG_DATE "Wed, 16 Dec 2026 12:00:00 +0000")
 set(KORVEL_SUMMARY "action-puzzle game: sweep squares of one colour off the board")
+# Where the software centres find korvel's page and its screenshots (the
+# pictures of docs/); its id is that address reversed. The project has no
+# address of its own yet: these stand in until it does.
+set(KORVEL_HOMEPAGE "https://example.org/korvel" CACHE STRING "korvel's web page, which serves docs/")
+set(KORVEL_APPSTREAM_ID "org.example.korvel" CACHE STRING "korvel's AppStream id, its web address reversed")
+# The release's date as AppStream writes it, from the changelog's.
+string(REGEX MATCH "([0-9]+) ([A-Z][a-z][a-z]) ([0-9]+)" KORVEL_DAY "${KORVEL_CHANGELOG_DATE}")
+set(KORVEL_YEAR ${CMAKE_MATCH_3})
+set(KORVEL_MONTHS Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec)
+list(FIND KORVEL_MONTHS ${CMAKE_MATCH_2} KORVEL_MONTH)
+math(EXPR KORVEL_MONTH "${KORVEL_MONTH} + 1")
+math(EXPR KORVEL_DAY "${CMAKE_MATCH_1}")
+string(REGEX REPLACE "^([0-9])$" "0\\1" KORVEL_MONTH ${KORVEL_MONTH})
+string(REGEX REPLACE "^([0-9])$" "0\\1" KORVEL_DAY ${KORVEL_DAY})
+set(KORVEL_RELEASE_DATE ${KORVEL_YEAR}-${KORVEL_MONTH}-${KORVEL_DAY})
 
 set(KORVEL_PACKAGING ${CMAKE_SOURCE_DIR}/packaging/deb)
 set(KORVEL_STAGED ${CMAKE_BINARY_DIR}/packaging)
 configure_file(${KORVEL_PACKAGING}/korvel.in ${KORVEL_STAGED}/korvel @ONLY)
 configure_file(${KORVEL_PACKAGING}/changelog.in ${KORVEL_STAGED}/changelog @ONLY)
+configure_file(${KORVEL_PACKAGING}/korvel.metainfo.xml.in
+  ${KORVEL_STAGED}/${KORVEL_APPSTREAM_ID}.metainfo.xml @ONLY)
 
 # Debian wants manual pages and changelogs compressed, with no name or time
 # in the gzip header, so that the same sources give the same package.
@@ -43,6 +60,7 @@ install(CODE "
   list(APPEND CMAKE_INSTALL_MANIFEST_FILES \"\${data}/font.ttf\")
 ")
 install(FILES ${KORVEL_PACKAGING}/korvel.desktop DESTINATION share/applications)
+install(FILES ${KORVEL_STAGED}/${KORVEL_APPSTREAM_ID}.metainfo.xml DESTINATION share/metainfo)
 install(FILES ${CMAKE_SOURCE_DIR}/packaging/korvel.png DESTINATION ${KORVEL_ICON_DIR})
 install(FILES ${KORVEL_STAGED}/korvel.6.gz DESTINATION share/man/man6)
 install(FILES ${KORVEL_PACKAGING}/copyright ${KORVEL_STAGED}/changelog.gz

@@ -23,6 +23,10 @@ static char const* const signals_found = [] {
   return kept;
 }();
 
+// The name the library gives its poll, which SDL.h may map to another.
+#define NAME_OF(function) TEXT_OF(function)
+#define TEXT_OF(function) #function
+
 static long polls_left = -1;   // no bound
 static std::string bounded_play;
 
@@ -30,7 +34,7 @@ static std::string bounded_play;
 int SDL_PollEvent(SDL_Event* event)
 {
   typedef int (*Poller)(SDL_Event*);
-  static Poller sdl = (Poller)dlsym(RTLD_NEXT, "SDL_PollEvent");
+  static Poller sdl = (Poller)dlsym(RTLD_NEXT, NAME_OF(SDL_PollEvent));
   if (polls_left == 0) {
     fprintf(stderr, "\n%s: still polling after the polls it was given: stuck in a loop it "
                     "does not drive\n", bounded_play.c_str());

@@ -5,7 +5,9 @@
 #include <limits.h>
 #include <stdlib.h>
 #include <string>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include "support.h"
 
@@ -64,8 +66,10 @@ struct Port {
   std::string card, ports, folder, launcher, log, environment, collections;
 
   // With the real game, or with a stand-in that writes its environment to
-  // `environment` and ends.
-  Port(std::string const& glibc_needed, bool real_game)
+  // `environment`, prints KORVEL_TEST_RUN, waits for KORVEL_TEST_HOLD to go
+  // and ends with status KORVEL_TEST_STATUS. The launcher looks for the
+  // device's libraries under `triplet`.
+  Port(std::string const& glibc_needed, bool real_game, std::string const& triplet = libc_triplet())
   {
     card = temp_path("a card");
     ports = card + "/Ports";
@@ -92,12 +96,16 @@ struct Port {
               "  [ -z \"$KORVEL_TEST_MAPPER_READY\" ] || [ -e \"$KORVEL_TEST_MAPPER_READY\" ] && break\n"
               "  sleep 0.5\n"
               "done\n"
-              "env >" + shell_quoted(environment) + "\n";
+              "env >" + shell_quoted(environment) + "\n"
+              "echo $$ >" + shell_quoted(environment + ".pid") + "\n"
+              "[ -z \"$KORVEL_TEST_RUN\" ] || echo \"run $KORVEL_TEST_RUN\"\n"
+              "while [ -n \"$KORVEL_TEST_HOLD\" ] && [ -e \"$KORVEL_TEST_HOLD\" ]; do sleep 0.1; done\n"
+              "exit ${KORVEL_TEST_STATUS:-0}\n";
     }
     write_file(folder + "/korvel", game);
     std::string text = read_file("packaging/port/Korvel.sh");
-    text = replaced(text, "@TRIPLET@", libc_triplet());
-    text = replaced(text, "@LOADER_TAG@", loader_tag(libc_triplet()));
+    text = replaced(text, "@TRIPLET@", triplet);
+    text = replaced(text, "@LOADER_TAG@", loader_tag(triplet));
     text = replaced(text, "@GLIBC_NEEDED@", glibc_needed);
     write_file(launcher, text);
     chmod((folder + "/korvel").c_str(), 0755);
@@ -113,18 +121,59 @@ struct Port {
   // Installs a port collection whose control file reads `control`.
   void collection(std::string const& control) const
   {
-    std::filesystem::create_directories(collections + "/PortMaster");
-    write_file(collections + "/PortMaster/control.txt", control);
+    std::filesystem::create_directories(control_folder());
+    write_file(control_folder() + "/control.txt", control);
+  }
+
+  // Where the collection keeps its files, which the launcher looks for.
+  std::string control_folder() const { return collections + "/PortMaster"; }
+  std::string key_mapper_path() const { return control_folder() + "/keymapper"; }
+
+  // A key mapper stand-in in the collection's folder, as its control file
+  // names it: it keeps its arguments in keymapper.args and its library path
+  // in keymapper.env, then runs until stopped, as the real one does.
+  void key_mapper() const
+  {
+    std::string mapper = key_mapper_path();
+    std::filesystem::create_directories(control_folder());
+    write_file(mapper, "#!/bin/sh\ntrap 'echo stopped >>\"$0.args\"; kill $!; exit' TERM\n"
+                       "printf '%s ' \"$@\" >\"$0.args\"\necho >>\"$0.args\"\n"
+                       "echo \"LD_LIBRARY_PATH=${LD_LIBRARY_PATH-(unset)}\" >\"$0.env\"\n"
+                       "sleep 60 & touch \"$0.ready\"; wait $!\n");
+    chmod(mapper.c_str(), 0755);
   }
 
   // Starts the launcher with shell `shell` (its own first line where empty)
   // from another folder, with `env` beside what the suite has.
   ::Run launch(std::vector<std::string> env, std::string const& shell = "") const
   {
+    return run_korvel(launching(env, shell), "/");
+  }
+
+  // Starts it as `launch` does without waiting for it; its output is lost.
+  pid_t start(std::vector<std::string> env) const
+  {
+    env = launching(env, "");
+    pid_t child = fork();
+    if (child == 0) {
+      if (chdir("/") != 0)
+        _exit(127);
+      for (std::string const& setting : env)
+        putenv(strdup(setting.c_str()));
+      freopen("/dev/null", "w", stdout);
+      freopen("/dev/null", "w", stderr);
+      alarm(300);
+      exec_korvel();
+    }
+    return child;
+  }
+
+  std::vector<std::string> launching(std::vector<std::string> env, std::string const& shell) const
+  {
     env.push_back("KORVEL_BIN=" + launcher);
     env.push_back("KORVEL_EMULATOR=" + shell);
     env.push_back("XDG_DATA_HOME=" + collections);
-    return run_korvel(env, "/");
+    return env;
   }
 
   // The value of `name` in the stand-in game's environment, "(unset)" where
@@ -223,8 +272,9 @@ TEST(PortLauncher, PlaysUnderDashAndBashWithSpacesInItsPath)
 }
 
 // What the launcher exports reaches the game; what the player set, even to
-// nothing, is kept as the player set it, relative files taken from where the
-// player stands; the port's lib/ comes before the device's folders.
+// nothing, is kept as the player set it, relative files too, which the game
+// takes from the start folder it is given; the port's lib/ comes before the
+// device's folders.
 TEST(PortLauncher, HandsTheGameItsSettingsWhereThePlayerSetNone)
 {
   struct Case {
@@ -245,7 +295,8 @@ TEST(PortLauncher, HandsTheGameItsSettingsWhereThePlayerSetNone)
       "SDL12COMPAT_SCALE_METHOD=linear", "KORVEL_FULLSCREEN=0", "KORVEL_TRACE=runs/trace.txt",
       "KORVEL_SHOTS=/card/shots"},
      {{"LD_LIBRARY_PATH", "@/lib:/device/lib:/device/more"},
-      {"KORVEL_TRACE", "//runs/trace.txt"},   // taken from where the player started it, "/"
+      {"KORVEL_TRACE", "runs/trace.txt"},
+      {"KORVEL_START_DIR", "/"},
       {"KORVEL_SHOTS", "/card/shots"},
       {"SDL12COMPAT_USE_GAME_CONTROLLERS", "0"},
       {"SDL12COMPAT_SCALE_METHOD", "linear"},
@@ -308,20 +359,23 @@ TEST(PortLauncher, TakesTheControllerSetupFromAPortCollection)
     {"a file that is no shell", "if then fi (\n", {}, "(unset)", "(unset)", "", "*"},
     {"get_controls that fails", mapper + "get_controls() { return 1; }\n", {}, "(unset)",
      "(unset)", gptk, ""},
+    {"both database variables", "get_controls() { sdl_controllerconfig='" + line +
+     "'; SDL_GAMECONTROLLERCONFIG=theirs; }\n", {}, line, "(unset)", "", ""},
+    {"a file written for bash",
+     "function get_controls {\n  local -a pads=('" + line + "')\n"
+     "  [[ -n ${pads[0]} ]] && sdl_controllerconfig=${pads[0]}\n}\n", {}, line, "(unset)", "", ""},
+    {"the player's own database file",
+     "export SDL_GAMECONTROLLERCONFIG_FILE=\"$controlfolder/db.txt\"\n",
+     {"SDL_GAMECONTROLLERCONFIG_FILE=/mine.txt"}, "(unset)", "/mine.txt", "", NO_MAPPING_NOTE},
   };
   for (Case const& c : cases) {
     SCOPED_TRACE(c.name);
     Port port(gnu_get_libc_version(), false);
-    std::string control_folder = port.collections + "/PortMaster";
+    std::string control_folder = port.control_folder();
     if (!c.control.empty()) {
       port.collection(c.control);
       write_file(control_folder + "/db.txt", line + "\n");
-      // Keeps its arguments, then runs until stopped, as the real one does.
-      write_file(control_folder + "/keymapper",
-                 "#!/bin/sh\ntrap 'echo stopped >>\"$0.args\"; kill $!; exit' TERM\n"
-                 "printf '%s ' \"$@\" >\"$0.args\"\necho >>\"$0.args\"\n"
-                 "sleep 60 & touch \"$0.ready\"; wait $!\n");
-      chmod((control_folder + "/keymapper").c_str(), 0755);
+      port.key_mapper();
     }
     std::vector<std::string> env = c.player;
     if (c.mapper == gptk)
@@ -376,5 +430,161 @@ TEST(PortLauncher, ReadsOnlyItsOwnArchitectureInTheLoaderCache)
       EXPECT_NE(run.err.find("this device has glibc 2.17"), std::string::npos) << run.err;
       EXPECT_EQ(port.seen("LD_LIBRARY_PATH"), "(not started)");
     }
+  }
+}
+
+static bool gone(pid_t pid)
+{
+  return kill(pid, 0) != 0;
+}
+
+// Waits for a file a process in the background writes, within a bound.
+static std::string awaited(std::string const& path)
+{
+  for (int poll = 0; poll < 600 && access(path.c_str(), F_OK) != 0; poll++)
+    usleep(100000);
+  return read_file(path);
+}
+
+// The key mapper is the device's program: it runs on the device's libraries,
+// not the port's, and ends with the game, whose status is the launcher's.
+TEST(PortLauncher, RunsTheKeyMapperOnTheDevicesLibrariesForAsLongAsTheGame)
+{
+  struct Case {
+    char const* name;
+    std::vector<std::string> player;
+    int status;
+    std::string mapper_libraries;
+  };
+  const Case cases[] = {
+    {"no library path, the game ends well", {}, 0, "(unset)"},
+    {"the device's library path, the game fails", {"LD_LIBRARY_PATH=/device/lib", "KORVEL_TEST_STATUS=3"}, 3,
+     "/device/lib"},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.name);
+    Port port(gnu_get_libc_version(), false);
+    port.collection("GPTOKEYB=\"$controlfolder/keymapper\"\n");
+    port.key_mapper();
+    std::string mapper = port.key_mapper_path();
+    std::vector<std::string> env = c.player;
+    env.push_back("KORVEL_TEST_MAPPER_READY=" + mapper + ".ready");
+    ::Run run = port.launch(env);
+    EXPECT_EQ(run.status, c.status) << run.err;
+    EXPECT_EQ(read_file(mapper + ".env"), "LD_LIBRARY_PATH=" + c.mapper_libraries + "\n");
+    EXPECT_EQ(read_file(mapper + ".args"), "korvel -c " + port.folder + "/korvel.gptk \nstopped\n");
+    EXPECT_EQ(port.seen("LD_LIBRARY_PATH"),
+              port.folder + "/lib" + (c.player.empty() ? "" : ":/device/lib"));
+  }
+}
+
+// Killed while the game plays, the launcher takes the game and the key
+// mapper with it.
+TEST(PortLauncher, KilledItEndsTheGameAndTheKeyMapper)
+{
+  struct Case {
+    char const* name;
+    int signal;
+    int status;
+  };
+  const Case cases[] = {{"TERM", SIGTERM, 143}, {"HUP", SIGHUP, 129}, {"INT", SIGINT, 130}};
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.name);
+    Port port(gnu_get_libc_version(), false);
+    port.collection("GPTOKEYB=\"$controlfolder/keymapper\"\n");
+    port.key_mapper();
+    std::string mapper = port.key_mapper_path(), hold = port.card + "/hold";
+    write_file(hold, "");
+    pid_t launcher = port.start({"KORVEL_TEST_MAPPER_READY=" + mapper + ".ready", "KORVEL_TEST_HOLD=" + hold});
+    pid_t game = atoi(awaited(port.environment + ".pid").c_str());
+    kill(launcher, c.signal);
+    int status = 0;
+    for (int poll = 0; poll < 200 && waitpid(launcher, &status, WNOHANG) == 0; poll++)
+      usleep(100000);
+    // A launcher that outlived the signal is let end with the game.
+    unlink(hold.c_str());
+    waitpid(launcher, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == c.status) << status;
+    EXPECT_EQ(read_file(mapper + ".args"), "korvel -c " + port.folder + "/korvel.gptk \nstopped\n");
+    EXPECT_TRUE(game > 0 && gone(game)) << "the game still runs";
+  }
+}
+
+// Whatever a control file leaves running, in the background or as a daemon,
+// the game starts at once: a watcher it starts notes whether the game
+// started while it waited for it.
+TEST(PortLauncher, NothingAControlFileLeavesRunningHoldsTheGame)
+{
+  const std::string watcher =
+      "( tries=0\n"
+      "  while [ ! -e \"$KORVEL_TEST_GAME\" ] && [ $tries -lt 100 ]; do sleep 0.1; tries=$((tries + 1)); done\n"
+      "  if [ -e \"$KORVEL_TEST_GAME\" ]; then echo started >\"$KORVEL_TEST_NOTE\";\n"
+      "  else echo held >\"$KORVEL_TEST_NOTE\"; fi )";
+  struct Case {
+    char const* name;
+    std::string control;
+  };
+  const Case cases[] = {
+    {"a process in the background", "get_controls() {\n  " + watcher + " &\n}\n"},
+    {"a daemon", "( setsid sh -c '" + replaced(watcher, "'", "'\\''") + "' & ) &\nget_controls() { :; }\n"},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(c.name);
+    Port port(gnu_get_libc_version(), false);
+    port.collection(c.control);
+    std::string note = port.card + "/note";
+    ::Run run = port.launch({"KORVEL_TEST_GAME=" + port.environment, "KORVEL_TEST_NOTE=" + note});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(awaited(note), "started\n");
+  }
+}
+
+// The log holds this run; the run before is kept beside it, no older one.
+TEST(PortLauncher, KeepsTheLogOfThisRunAndTheOneBefore)
+{
+  Port port(gnu_get_libc_version(), false);
+  for (char const* run : {"1", "2", "3"}) {
+    ::Run launched = port.launch({std::string("KORVEL_TEST_RUN=") + run});
+    EXPECT_EQ(launched.status, 0) << launched.err;
+  }
+  EXPECT_EQ(read_file(port.log), NO_MAPPING_NOTE + std::string("run 3\n"));
+  EXPECT_EQ(read_file(port.folder + "/korvel.previous.log"), NO_MAPPING_NOTE + std::string("run 2\n"));
+}
+
+// Where the device has no libudev, SDL2 is told to read the pads itself; a
+// player's own setting stays.
+TEST(PortLauncher, TellsSDL2WhereTheDeviceHasNoUdev)
+{
+  struct Case {
+    bool udev;
+    std::vector<std::string> player;
+    std::string seen;
+  };
+  const Case cases[] = {
+    {true, {}, "(unset)"},
+    {false, {}, "1"},
+    {false, {"SDL_JOYSTICK_DISABLE_UDEV=0"}, "0"},
+    {true, {"SDL_JOYSTICK_DISABLE_UDEV=0"}, "0"},
+  };
+  for (Case const& c : cases) {
+    SCOPED_TRACE(std::string(c.udev ? "libudev" : "no libudev") + (c.player.empty() ? "" : ", the player's 0"));
+    // A device of an architecture this machine has no folders for: its
+    // libraries are only those of its library path, its loader cache empty.
+    Port port(gnu_get_libc_version(), false, "none-linux-gnu");
+    std::string device = port.card + "/device", bin = port.card + "/bin";
+    std::filesystem::create_directories(device);
+    std::filesystem::create_directories(bin);
+    symlink((libc_folder() + "/libc.so.6").c_str(), (device + "/libc.so.6").c_str());
+    write_file(device + "/libSDL2-2.0.so.0", "");
+    if (c.udev)
+      write_file(device + "/libudev.so.1", "");
+    write_file(bin + "/ldconfig", "#!/bin/sh\n");
+    chmod((bin + "/ldconfig").c_str(), 0755);
+    std::vector<std::string> env = c.player;
+    env.push_back("LD_LIBRARY_PATH=" + device);
+    env.push_back("PATH=" + bin + ":" + getenv("PATH"));
+    ::Run run = port.launch(env);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(port.seen("SDL_JOYSTICK_DISABLE_UDEV"), c.seen);
   }
 }

@@ -11,16 +11,18 @@
 # machine's own lists are never touched.
 DEBIAN_SOURCE_STATE=${KORVEL_APT_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/korvel/apt}
 
-# debian_lines TYPE SUITE: one line for each of the machine's sources, its
-# own release's name swapped for SUITE (bookworm-security becomes
-# bullseye-security, say).
+# debian_lines TYPE SUITE: one line for each of the machine's Debian sources,
+# its release's name swapped for SUITE (bookworm-security becomes
+# bullseye-security, say), whether the machine names its release by codename
+# or as stable; other sources are left out.
 debian_lines() {
   (
     . /etc/os-release
     apt-get indextargets --no-release-info --format '$(REPO_URI) $(RELEASE) $(COMPONENT)' |
       sort -u | while read -r uri release component; do
-        case $release in
-          "$VERSION_CODENAME"*) echo "$1 ${uri%/} $2${release#"$VERSION_CODENAME"} $component" ;;
+        case ${release%%-*} in
+          "$VERSION_CODENAME" | stable | oldstable)
+            echo "$1 ${uri%/} $2${release#"${release%%-*}"} $component" ;;
         esac
       done | sort -u
   )

@@ -37,8 +37,9 @@ narrow_font_package() {
 }
 
 BUILD_PACKAGES="cmake make g++ pkg-config libsdl1.2-compat-dev libsdl-image1.2-dev libsdl-ttf2.0-dev libpng-dev $(narrow_font_package)"
-# The artwork generator writes with Liberation Sans too.
-TEST_PACKAGES="$BUILD_PACKAGES fonts-liberation libgtest-dev python3 python3-pil valgrind"
+# The artwork generator writes with Liberation Sans too; the SDL 1.2 subset
+# is built over SDL2 and held to the layer.
+TEST_PACKAGES="$BUILD_PACKAGES fonts-liberation libgtest-dev python3 python3-pil valgrind libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev"
 # Building and checking the Debian package.
 PACKAGE_PACKAGES="dpkg-dev lintian desktop-file-utils file"
 FUZZ_PACKAGES="clang libfuzzer-14-dev libclang-rt-14-dev"

@@ -3,47 +3,40 @@
 # ports carry Debian 12's (2.12.1), built from Debian 12's own source with its
 # patches against the Debian 11 system the game is built against, with the
 # features of Debian 12's libfreetype6 (zlib, libpng, brotli; no bzip2, no
-# HarfBuzz). Sourced after tools/arm.sh.
-FREETYPE_POOL=http://deb.debian.org/debian/pool/main/f/freetype
-FREETYPE_DSC=freetype_2.12.1+dfsg-5+deb12u4.dsc
-# The .dsc holds the checksums of every other file of the source; it is
-# itself held to this one.
-FREETYPE_DSC_SHA256=eead829b4bc79107e8e79c4da006110dffe264f9d48b3ba02f76cf7e84b64389
+# HarfBuzz). Sourced after tools/arm.sh. The source is the newest Debian 12
+# offers today, through this machine's own apt (tools/debian-source.sh), which
+# holds it to the archive's signed index; the ports' proof holds the screens
+# it draws to the native build's.
+FREETYPE_SUITE=bookworm
 FREETYPE_CONFIGURE="--without-bzip2 --without-harfbuzz --without-librsvg --with-zlib=yes --with-png=yes
   --with-brotli=yes"
 
-# Debian 12's FreeType source, its patches applied, in folder $1, fetched and
-# checked once.
+# The folder of Debian 12's newest FreeType source, its patches applied,
+# fetched once per version beside the builds.
 freetype_source() {
-  [ -e "$1/.unpacked" ] && return
-  rm -rf "$1" "$1.download"
-  mkdir -p "$1.download"
-  (
-    cd "$1.download"
-    curl -sSfO "$FREETYPE_POOL/$FREETYPE_DSC"
-    echo "$FREETYPE_DSC_SHA256  $FREETYPE_DSC" | sha256sum --quiet -c - ||
-      { echo "release: $FREETYPE_DSC is not the one expected" >&2; exit 1; }
-    for file in $(awk '/^Checksums-Sha256:/ { listed = 1; next } /^[^ ]/ { listed = 0 } listed { print $3 }' \
-        "$FREETYPE_DSC"); do
-      curl -sSfO "$FREETYPE_POOL/$file"
-    done
-  )
-  # dpkg-source holds each file to the .dsc's checksums and applies the patches.
-  dpkg-source --require-strong-checksums -x "$1.download/$FREETYPE_DSC" "$1" >"$1.log" 2>&1 ||
-    { cat "$1.log" >&2; exit 1; }
-  # dpkg-source leaves copies of the upstream tarballs beside the source.
-  rm -rf "$1.download" "$1.log" "$(dirname "$1")"/*.orig*.tar.*
-  touch "$1/.unpacked"
+  local base version
+  base=$PWD/build-port/freetype
+  version=$(debian_source_versions freetype "$FREETYPE_SUITE" | head -n 1)
+  [ -n "$version" ] || exit 1
+  if [ ! -e "$base/source-$version/.debian-version" ]; then
+    mkdir -p "$base"
+    debian_source freetype "$FREETYPE_SUITE" "$base/fetched" >&2 || exit 1
+    # Named after what was fetched: an older one where the newest is not served.
+    version=$(cat "$base/fetched/.debian-version")
+    rm -rf "$base"/source-*
+    mv "$base/fetched" "$base/source-$version"
+  fi
+  echo "$base/source-$version"
 }
 
 # libfreetype.so.6 for $ARCH against system $sysroot, built once into the build
 # folder beside its copyright file; its folder is printed.
 port_freetype() {
-  source=$PWD/build-port/freetype/${FREETYPE_DSC%.dsc}
-  built=$PWD/build-port/freetype/$ARCH-$( { echo "$sysroot $FREETYPE_CONFIGURE"; cat tools/port-freetype.sh; } |
-    md5sum | cut -c1-12)
+  local source built
+  source=$(freetype_source) || exit 1
+  built=$PWD/build-port/freetype/$ARCH-$( { echo "$sysroot $FREETYPE_CONFIGURE"; cat "$sysroot/.made" \
+    "$source/.debian-version" tools/port-freetype.sh; } | md5sum | cut -c1-12)
   if [ ! -e "$built/.built" ]; then
-    freetype_source "$source"
     # Only the build for the present system and script is kept.
     rm -rf "${built%-*}"-*
     mkdir -p "$built/build"

@@ -9,9 +9,10 @@ GLIBC_NEEDED=@GLIBC_NEEDED@
 
 here=$(cd "$(dirname "$0")/korvel" && pwd -P) || exit 1
 log="$here/korvel.log"
-# Handheld menus hide the terminal, so what goes wrong goes to the log too; a
-# read-only card keeps only the terminal.
-: >>"$log" 2>/dev/null || log=/dev/null
+# Handheld menus hide the terminal, so what goes wrong goes to the log too:
+# this run's, beside the one before; a read-only card keeps only the terminal.
+mv -f "$log" "$here/korvel.previous.log" 2>/dev/null
+: >"$log" 2>/dev/null || log=/dev/null
 
 refuse() {
   echo "korvel: $*" >&2
@@ -59,10 +60,12 @@ control_file() {
   done
 }
 
-# What the control file $1 provides, as assignments to eval. It is read in a
-# shell of its own (bash, which collections write for, where there is one),
-# whose output goes to the log: a control file that fails, exits or prints
-# takes none of this launcher with it.
+# What the control file $1 provides, as assignments to eval, written to file
+# $2. It is read in a shell of its own (bash, which collections write for,
+# where there is one), whose output goes to the log: a control file that
+# fails, exits or prints takes none of this launcher with it, and what it
+# leaves running holds none of it either, as the launcher waits for that
+# shell alone, not for the end of a pipe its children could inherit.
 collection_settings() {
   "$(command -v bash || echo sh)" -c '
     exec 3>&1 1>&2 </dev/null
@@ -73,7 +76,7 @@ collection_settings() {
       eval "value=\${$name-}"
       printf "collection_%s='\''%s'\''\n" "$name" "$(printf %s "$value" | sed "s/'\''/'\''\\\\'\'''\''/g")" >&3
     done
-    echo "collection_read=1" >&3' korvel "$1" 2>>"$log"
+    echo "collection_read=1" >&3' korvel "$1" >"$2" 2>>"$log"
 }
 
 PATH="$PATH:/sbin:/usr/sbin"
@@ -97,14 +100,20 @@ collection_sdl_controllerconfig= collection_SDL_GAMECONTROLLERCONFIG=
 collection_SDL_GAMECONTROLLERCONFIG_FILE= collection_GPTOKEYB=
 control=$(control_file)
 if [ -n "$control" ]; then
-  settings=$(collection_settings "$control")
+  settings=
+  if answer=$(mktemp "${TMPDIR:-/tmp}/korvel.XXXXXX"); then
+    collection_settings "$control" "$answer"
+    settings=$(cat "$answer")
+    rm -f "$answer"
+  fi
   case "$settings" in
     *collection_read=1) eval "$settings" ;;
     *) note "the port collection's control file $control failed; korvel starts without its settings" ;;
   esac
 fi
 
-export LD_LIBRARY_PATH="$here/lib${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}"
+# The port's libraries are the game's alone: the key mapper is the device's.
+game_libraries="$here/lib${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}"
 # The device's controller as the pad, the screen filled with sharp pixels; a
 # player's own settings win, and so does an empty one.
 export SDL12COMPAT_USE_GAME_CONTROLLERS="${SDL12COMPAT_USE_GAME_CONTROLLERS-1}"
@@ -126,30 +135,37 @@ if [ -z "${SDL_GAMECONTROLLERCONFIG_FILE+set}" ] && [ -n "$collection_SDL_GAMECO
 fi
 
 # The game reads Data/ from its working directory, but the files a player
-# names are meant from where the player stands.
-for variable in KORVEL_PAD_SCRIPT KORVEL_PAD_RECORD KORVEL_TRACE KORVEL_SHOTS; do
-  eval "value=\${$variable-}"
-  case $value in
-    "" | /*) ;;
-    *) export "$variable=$PWD/$value" ;;
-  esac
-done
+# names are meant from where the player stands: the game takes them from
+# KORVEL_START_DIR.
 export KORVEL_START_DIR="$PWD"
 cd "$here" || refuse "cannot enter $here"
 
 # A pad that no mapping names may be no controller to SDL2: the collection's
 # key mapper then turns it into the keys korvel reads.
 if [ -n "$SDL_GAMECONTROLLERCONFIG" ] || [ -f "$SDL_GAMECONTROLLERCONFIG_FILE" ]; then
-  exec ./korvel >>"$log" 2>&1
+  LD_LIBRARY_PATH=$game_libraries exec ./korvel >>"$log" 2>&1
 fi
 if [ -z "$collection_GPTOKEYB" ]; then
   note "no controller mapping is known for this device's pad; if it does nothing, set" \
     "SDL_GAMECONTROLLERCONFIG to its SDL2 mapping line, or play with a keyboard"
-  exec ./korvel >>"$log" 2>&1
+  LD_LIBRARY_PATH=$game_libraries exec ./korvel >>"$log" 2>&1
 fi
+# Killed, the launcher takes the game and the key mapper with it.
+mapper=
+game=
+stop() {
+  kill $game $mapper 2>/dev/null
+  wait
+  exit "$1"
+}
+trap 'stop 129' HUP
+trap 'stop 130' INT
+trap 'stop 143' TERM
 $collection_GPTOKEYB korvel -c "$here/korvel.gptk" >>"$log" 2>&1 &
 mapper=$!
-./korvel >>"$log" 2>&1
+LD_LIBRARY_PATH=$game_libraries ./korvel >>"$log" 2>&1 &
+game=$!
+wait "$game"
 status=$?
 kill "$mapper" 2>/dev/null
 wait "$mapper"
