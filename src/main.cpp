@@ -1,11 +1,7 @@
 #include <cstdio>
 #include <cstdlib>
-#include <unistd.h>
 #include "platform/console.h"
 #include "shell/window.h"
-
-static char const* const PLATFORM_MENU_DIR = "/usr/gp2x";
-static char const* const PLATFORM_MENU = "/usr/gp2x/gp2xmenu";
 
 int main(int, char**)
 {
@@ -22,9 +18,5 @@ int main(int, char**)
   fflush(stdout);
   int status = console::finish();
   console::hand_off();
-  if (chdir(PLATFORM_MENU_DIR) != 0) {
-    // the replacement is tried all the same
-  }
-  execl(PLATFORM_MENU, PLATFORM_MENU, (char*)0);
   return status;
 }

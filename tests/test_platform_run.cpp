@@ -44,6 +44,7 @@ TEST(PadScriptRun, BadSettingsStopTheProgramBeforeStartUp)
     {"1 down 4 5\n", 1, "unexpected \"5\""},
     {"1 end now\n", 1, "unexpected \"now\""},
     {"1 down 4\n7\n", 2, "a command (down, up, shot or end) is missing"},
+    {"1 down 4\r\n2 jump 4", 2, "unknown command \"jump\""},   // a last line without its line end
   };
   std::string script = temp_path("bad.txt");
   std::string trace = temp_path("bad-trace.txt");

@@ -1,6 +1,7 @@
 #include "platform/console.h"
 #include <cstdlib>
 #include "platform/layer.h"
+#include "platform/system.h"
 
 namespace console {
 
@@ -13,6 +14,7 @@ static char const* from_environment(char const* name)
 
 void configure()
 {
+  settle_process();
   PlayerSettings player;
   if (!player.read(from_environment))
     refuse(player.refusal);
@@ -31,6 +33,7 @@ void hand_off()
   // status, and the page offers to play again.
   exit(finish());
 #endif
+  hand_over_to_menu();
 }
 
 }

@@ -28,8 +28,8 @@ static const int EXIT_LOST = 2;
 // status the run ends with: EXIT_LOST after a failed write, else 0.
 int finish();
 
-// Takes back what configure set in the environment, right before the
-// process is handed to the console's menu program.
+// Takes back what configure set in the environment and hands the process
+// to the console's menu program; returns where there is none.
 void hand_off();
 
 // One line of the trace, prefixed with the number of polls made so far.

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <sstream>
+#include "platform/system.h"
 
 namespace console {
 
@@ -104,8 +105,22 @@ bool Script::load(char const* path, char const* start)
 
 static void take_from(char const* start, std::string& file)
 {
-  if (start && start[0] == '/' && file[0] != '/')
+  if (start && absolute_path(start) && !absolute_path(file.c_str()))
     file = std::string(start) + "/" + file;
+}
+
+// The next line up to its end or the file's; false at the end. A line is
+// read as far as a zero byte, as C strings are.
+static bool read_line(FILE* file, std::string& text)
+{
+  text.clear();
+  int c = 0;
+  while ((c = getc(file)) != EOF && c != '\n')
+    text += char(c);
+  if (c == EOF && text.empty())
+    return false;
+  text.resize(strlen(text.c_str()));
+  return true;
 }
 
 bool Script::read(FILE* file, char const* start)
@@ -113,11 +128,10 @@ bool Script::read(FILE* file, char const* start)
   commands.clear();
   next = 0;
   line = 0;
-  char* text = 0;
-  size_t size = 0;
+  std::string text;
   int previous = 1;
   bool good = true;
-  while (getline(&text, &size, file) >= 0) {
+  while (read_line(file, text)) {
     line++;
     if (ignored(text))
       continue;
@@ -135,7 +149,6 @@ bool Script::read(FILE* file, char const* start)
     line = 0;
     good = false;
   }
-  free(text);
   return good;
 }
 

@@ -2,9 +2,8 @@
 #include <SDL.h>
 #include <cstdlib>
 #include <cstring>
-#include <pwd.h>
-#include <unistd.h>
 #include "platform/complaint.h"
+#include "platform/system.h"
 
 namespace console {
 
@@ -56,31 +55,16 @@ static std::string resolved(char const* path, char const* start)
 {
   if (!path)
     return "";
-  if (!start || path[0] == '/')
+  if (!start || absolute_path(path))
     return path;
   return std::string(start) + "/" + path;
-}
-
-static std::string home(Lookup lookup)
-{
-  char const* given = value_of(lookup, "HOME");
-  if (given)
-    return given;
-  passwd const* user = getpwuid(getuid());
-  return user ? user->pw_dir : "";
 }
 
 // KORVEL_SHOTS, or the user's data folder; empty where there is none.
 static std::string shots_folder(Lookup lookup, char const* start)
 {
   char const* chosen = value_of(lookup, "KORVEL_SHOTS");
-  if (chosen)
-    return resolved(chosen, start);
-  char const* data = value_of(lookup, "XDG_DATA_HOME");
-  if (data && data[0] == '/')
-    return std::string(data) + "/korvel/screenshots";
-  std::string user = home(lookup);
-  return user.empty() ? "" : user + "/.local/share/korvel/screenshots";
+  return chosen ? resolved(chosen, start) : default_shots_folder(lookup);
 }
 
 bool PlayerSettings::read_switch(Lookup lookup, char const* name, bool& value)
@@ -106,7 +90,7 @@ bool PlayerSettings::read_scale(Lookup lookup)
 bool PlayerSettings::read_paths(Lookup lookup)
 {
   char const* start = value_of(lookup, "KORVEL_START_DIR");
-  if (start && start[0] != '/') {
+  if (start && !absolute_path(start)) {
     refusal = complaint(setting("KORVEL_START_DIR", start), "the start folder must be an absolute path");
     return false;
   }
@@ -136,7 +120,7 @@ void Settings::supply(PlayerSettings const& player)
   values[GAME_CONTROLLERS] = compat_library() ? "1" : 0;
   for (int i = 0; i < COUNT; i++)
     if (values[i] && !getenv(NAMES[i])) {
-      setenv(NAMES[i], values[i], 1);
+      set_variable(NAMES[i], values[i]);
       supplied[i] = values[i];
     }
 }
@@ -147,7 +131,7 @@ void Settings::take_back()
   for (int i = 0; i < COUNT; i++) {
     char const* value = getenv(NAMES[i]);
     if (supplied[i] && value && strcmp(value, supplied[i]) == 0)
-      unsetenv(NAMES[i]);
+      set_variable(NAMES[i], 0);
     supplied[i] = 0;
   }
 }

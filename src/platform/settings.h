@@ -1,12 +1,9 @@
 #pragma once
 #include <string>
 #include "platform/script.h"
+#include "platform/system.h"
 
 namespace console {
-
-// Where a setting's text comes from: the environment in play, given texts in
-// tests and fuzzing. Null for a variable that is not set.
-typedef char const* (*Lookup)(char const* name);
 
 // The player's settings, read and checked whole before anything is applied,
 // so that a refused one leaves nothing half set. An empty variable counts as

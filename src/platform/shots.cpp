@@ -3,39 +3,19 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
-#include <fcntl.h>
 #include <png.h>
-#include <sys/stat.h>
 #include <unistd.h>
 #include "platform/complaint.h"
+#include "platform/system.h"
 
 namespace console {
 
-static const mode_t FOLDER_MODE = 0700, SHOT_MODE = 0644;
 static const int CLASHES_MAX = 99;   // shots within one millisecond
-
-// Makes the folder and the ones above it, as `mkdir -p` does.
-static bool make_folder(std::string const& folder)
-{
-  for (size_t slash = folder.find('/', 1); ; slash = folder.find('/', slash + 1)) {
-    std::string part = folder.substr(0, slash);
-    if (mkdir(part.c_str(), FOLDER_MODE) != 0 && errno != EEXIST)
-      return false;
-    if (slash == std::string::npos)
-      break;
-  }
-  struct stat found;
-  if (stat(folder.c_str(), &found) != 0)
-    return false;
-  errno = ENOTDIR;
-  return S_ISDIR(found.st_mode);
-}
 
 // korvel-20261216-164501-123.png, then _02, _03 ... for shots in the same millisecond.
 static std::string shot_name(timespec const& now, int clash)
 {
-  tm local;
-  localtime_r(&now.tv_sec, &local);
+  tm local = local_time(now.tv_sec);
   char stamp[32], name[64];
   strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
   int millisecond = int(now.tv_nsec / 1000000);
@@ -50,7 +30,7 @@ static int create_new(std::string const& folder, timespec const& now, std::strin
 {
   for (int clash = 1; clash <= CLASHES_MAX; clash++) {
     path = folder + "/" + shot_name(now, clash);
-    int file = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, SHOT_MODE);
+    int file = create_new_file(path.c_str());
     if (file >= 0 || errno != EEXIST)
       return file;
   }
@@ -114,7 +94,7 @@ Shot save_shot(SDL_Surface* screen, std::string const& folder, timespec const& t
 {
   if (folder.empty())
     return failed("KORVEL_SHOTS", "no folder for shots (HOME is not known)");
-  if (!make_folder(folder))
+  if (!make_folders(folder))
     return failed(folder, strerror(errno));
   std::string path;
   int descriptor = create_new(folder, taken, path);

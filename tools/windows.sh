@@ -1,0 +1,91 @@
+# The Windows side: korvel.exe cross-built with Debian's mingw-w64 on the SDL
+# 1.2 subset over the libraries tools/cross-libs.sh builds, and the zip a
+# player unpacks anywhere. Sourced after tools/deps.sh and tools/cross-libs.sh.
+WINDOWS_TRIPLET=x86_64-w64-mingw32
+WINDOWS_BUILD=build-windows
+WINDOWS_ZIP=korvel-windows-x86_64.zip
+
+# The DLLs every 64-bit Windows has in its system folder; anything else
+# korvel.exe or a DLL asks for must lie beside it.
+WINDOWS_SYSTEM_DLLS="advapi32.dll bcrypt.dll cfgmgr32.dll comdlg32.dll dinput8.dll dwmapi.dll gdi32.dll
+  hid.dll imm32.dll kernel32.dll msvcrt.dll ntdll.dll ole32.dll oleaut32.dll rpcrt4.dll setupapi.dll
+  shell32.dll shlwapi.dll user32.dll uxtheme.dll version.dll winmm.dll ws2_32.dll xinput1_4.dll"
+
+# The Debian source package each DLL of the prefix is built from.
+windows_dll_source() {
+  case "$1" in
+    SDL2.dll) echo libsdl2 ;;
+    SDL2_image.dll) echo libsdl2-image ;;
+    SDL2_ttf.dll) echo libsdl2-ttf ;;
+    libfreetype*.dll) echo freetype ;;
+    libpng16*.dll) echo libpng1.6 ;;
+    zlib1.dll | libz*.dll) echo zlib ;;
+    *) return 1 ;;
+  esac
+}
+
+# The DLLs file $1 asks for, in lower case, one a line.
+windows_imports() {
+  "$WINDOWS_TRIPLET-objdump" -p "$1" | sed -n 's/^[[:space:]]*DLL Name: //p' | tr 'A-Z' 'a-z'
+}
+
+# Builds korvel.exe into $WINDOWS_BUILD against the prefix $1.
+windows_build() {
+  cmake --fresh -S . -B "$WINDOWS_BUILD" -DBUILD_TESTING=OFF -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_TOOLCHAIN_FILE=cmake/mingw64.cmake -DCROSS_LIBS="$1" -DKORVEL_SDL12=subset >/dev/null
+  cmake --build "$WINDOWS_BUILD" -j"$(nproc)" --target korvel
+}
+
+# Lays out the folder korvel/ in $2 from the prefix $1: korvel.exe stripped,
+# the DLLs it needs, Data/ with the font, README.txt with Windows' line ends,
+# and licenses/.
+windows_stage() {
+  prefix=$1
+  game=$2/korvel
+  rm -rf "$2"
+  mkdir -p "$game/licenses"
+  "$WINDOWS_TRIPLET-strip" -o "$game/korvel.exe" "$WINDOWS_BUILD/korvel.exe"
+  cp -rL Data "$game/Data"
+  sed 's/$/\r/' packaging/windows/README.txt >"$game/README.txt"
+  : >"$game/licenses/libraries.txt"
+  todo=$game/korvel.exe
+  while [ -n "$todo" ]; do
+    set -- $todo
+    file=$1
+    shift
+    todo=$*
+    for dll in $(windows_imports "$file"); do
+      windows_system_dll "$dll" && continue
+      shipped=$(ls "$game" | grep -ix "$dll") && continue
+      found=$(ls "$prefix/bin" | grep -ix "$dll") ||
+        { echo "windows: $(basename "$file") needs $dll, which is neither Windows' nor built" >&2; exit 1; }
+      source=$(windows_dll_source "$found") ||
+        { echo "windows: no source package known for $found" >&2; exit 1; }
+      "$WINDOWS_TRIPLET-strip" --strip-unneeded -o "$game/$found" "$prefix/bin/$found"
+      echo "$found $source" >>"$game/licenses/libraries.txt"
+      todo="$todo $game/$found"
+    done
+  done
+  sort -o "$game/licenses/libraries.txt" "$game/licenses/libraries.txt"
+  cp "$prefix"/share/licenses/*.copyright "$game/licenses/"
+  cp packaging/windows/korvel.copyright "$game/licenses/korvel.copyright"
+  cp /usr/share/doc/fonts-liberation/copyright "$game/licenses/fonts-liberation.copyright"
+  cp /usr/share/doc/gcc-mingw-w64-base/copyright "$game/licenses/gcc-mingw-w64.copyright"
+  cp /usr/share/doc/mingw-w64-x86-64-dev/copyright "$game/licenses/mingw-w64.copyright"
+}
+
+# Packs the folder korvel/ in $1 into the zip $2, every file dated by the
+# last commit, so the same tree packs the same bytes.
+windows_zip() {
+  stamp=$(TZ=UTC git log -1 --format=%cd --date=format-local:%Y%m%d%H%M.%S)
+  find "$1/korvel" -exec env TZ=UTC touch -h -t "$stamp" {} +
+  chmod -R u=rwX,go=rX "$1/korvel"
+  rm -f "$2"
+  (cd "$1" && find korvel | LC_ALL=C sort | TZ=UTC zip -q -X -@ "$2")
+}
+
+# Whether DLL $1 (in lower case) is one of Windows' own.
+windows_system_dll() {
+  case " $(echo $WINDOWS_SYSTEM_DLLS) " in *" $1 "*) return 0 ;; esac
+  return 1
+}
