@@ -16,12 +16,27 @@ check() {
   if eval "$2"; then echo "ok: $1"; else echo "FAILED: $1"; failures=$((failures + 1)); fi
 }
 
-# The versions listed for SOURCE are in $root/SOURCE.versions (1.0 if none);
-# a library whose name is in $root/failing fails to build.
-debian_source_versions() { cat "$root/$1.versions" 2>/dev/null || echo 1.0; }
+# apt stood in for: the versions listed for SOURCE are in $root/SOURCE.versions
+# (1.0 if none); an update of the lists is counted, and noted if another is
+# under way. A library whose name is in $root/failing fails to build.
+debian_source_apt() {
+  case $2 in
+    apt-get)
+      mkdir "$root/updating" 2>/dev/null || echo "$1" >>"$root/overlaps"
+      echo "$1" >>"$root/updates"
+      sleep 1
+      rmdir "$root/updating" 2>/dev/null ;;
+    apt-cache)
+      eval "source=\$$#"
+      sed 's/^/Version: /' "$root/$source.versions" 2>/dev/null || echo "Version: 1.0" ;;
+  esac
+  return 0
+}
+DEBIAN_SOURCE_STATE=$root/apt
+unset KORVEL_APT_FRESH
 debian_source() {
   mkdir -p "$3/debian" && echo "$1's licence" >"$3/debian/copyright" &&
-    debian_source_versions "$1" | head -n 1 >"$3/.debian-version"
+    debian_source_versions "$1" "$2" | head -n 1 >"$3/.debian-version"
 }
 for library in zlib libpng freetype libsdl2 libsdl2_image libsdl2_ttf; do
   eval "cross_libs_$library() {
@@ -37,6 +52,7 @@ folders() { ls -A "$KORVEL_CROSS_CACHE" | grep -v '\.lock$' | tr '\n' ' '; }
 
 first=$(cross_libs web 2>/dev/null)
 check "a first build makes every library" '[ "$(builds)" -eq 6 ] && [ -e "$first/libsdl2_ttf" ]'
+check "a build fetches the sources' lists once" '[ "$(wc -l <"$root/updates")" -eq 1 ]'
 check "the prefix is named after the target in the cache" \
   'case $first in "$KORVEL_CROSS_CACHE"/web-*) true ;; *) false ;; esac'
 check "each source's copyright and version are kept" \
@@ -69,15 +85,7 @@ cross_libs dos >/dev/null 2>&1
 status=$?
 check "an unknown target is refused" '[ $status -ne 0 ]'
 
-# apt stood in for by one that notes whether another update is under way.
-debian_source_apt() {
-  mkdir "$root/updating" 2>/dev/null || echo "$1" >>"$root/overlaps"
-  sleep 1
-  rmdir "$root/updating" 2>/dev/null
-  return 0
-}
-DEBIAN_SOURCE_STATE=$root/apt
-unset KORVEL_APT_FRESH
+rm -f "$root/updates"
 debian_source_update bookworm & debian_source_update bookworm & wait
 check "two updates of the sources' lists take turns" '[ ! -e "$root/overlaps" ]'
 

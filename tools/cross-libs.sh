@@ -155,6 +155,8 @@ cross_libs() (
     *) echo "cross-libs: no target '$target' (web, windows)" >&2; exit 1 ;;
   esac
   cache=$(cross_libs_cache)
+  # Fetched here, the source lists serve every look-up below.
+  debian_source_update "$CROSS_LIBS_SUITE" || exit 1
   key=$(cross_libs_key "$target") || exit 1
   final=$cache/$target-$key
   [ -d "$final" ] && { echo "$final"; exit 0; }
