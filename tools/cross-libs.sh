@@ -38,7 +38,7 @@ cross_libs_cache() {
 
 # cross_libs_key TARGET: what the build of TARGET depends on, hashed.
 cross_libs_key() {
-  local listed source versions
+  local listed source versions toolchain
   listed=""
   for source in $CROSS_LIBS_SOURCES; do
     versions=$(debian_source_versions "$source" "$CROSS_LIBS_SUITE") || return 1
@@ -140,6 +140,11 @@ cross_libs_libsdl2_ttf() {
     cross_libs_static_pc SDL2_ttf libsdl2-ttf freetype2
 }
 
+# The DLLs, stripped as Debian strips its libraries.
+cross_libs_strip() {
+  $CROSS_LIBS_MINGW-strip --strip-unneeded "$stage"/bin/*.dll
+}
+
 # cross_libs TARGET: the prefix of TARGET's libraries (web or windows), built
 # first if need be.
 cross_libs() (
@@ -150,6 +155,8 @@ cross_libs() (
     *) echo "cross-libs: no target '$target' (web, windows)" >&2; exit 1 ;;
   esac
   cache=$(cross_libs_cache)
+  # Fetched here, the source lists serve every look-up below.
+  debian_source_update "$CROSS_LIBS_SUITE" || exit 1
   key=$(cross_libs_key "$target") || exit 1
   final=$cache/$target-$key
   [ -d "$final" ] && { echo "$final"; exit 0; }
@@ -178,9 +185,7 @@ cross_libs() (
       echo "$source $version" >>"$stage/share/licenses/sources" || exit 1
     rm -rf "$work/src/$source" "$work/build"
   done
-  if [ "$target" = windows ]; then
-    $CROSS_LIBS_MINGW-strip --strip-unneeded "$stage"/bin/*.dll || exit 1
-  fi
+  [ "$target" = web ] || cross_libs_strip || exit 1
   mv -T "$stage" "$final" || exit 1
   for old in "$cache/$target"-*; do
     [ "$old" = "$final" ] || rm -rf "$old"

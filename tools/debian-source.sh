@@ -48,9 +48,17 @@ debian_source_update() {
   case " ${KORVEL_APT_FRESH:-} " in *" $1 "*) return 0 ;; esac
   local state=$DEBIAN_SOURCE_STATE/$1
   mkdir -p "$state"
-  debian_lines deb-src "$1" >"$state/sources.list"
-  [ -s "$state/sources.list" ] || { echo "debian-source: this machine's apt has no Debian sources" >&2; return 1; }
-  debian_source_apt "$1" apt-get update >&2 || { echo "debian-source: apt could not fetch $1's source lists" >&2; return 1; }
+  # apt's own locks are off in this state: two updates at once would spoil
+  # each other's lists, so they take turns, and the sources' file is replaced
+  # whole under a reader.
+  {
+    flock 8 &&
+      debian_lines deb-src "$1" >"$state/sources.list.new" &&
+      [ -s "$state/sources.list.new" ] && mv "$state/sources.list.new" "$state/sources.list" ||
+      { echo "debian-source: this machine's apt has no Debian sources" >&2; return 1; }
+    debian_source_apt "$1" apt-get update >&2 ||
+      { echo "debian-source: apt could not fetch $1's source lists" >&2; return 1; }
+  } 8>"$state/update.lock" || return 1
   KORVEL_APT_FRESH="${KORVEL_APT_FRESH:-} $1"
   export KORVEL_APT_FRESH
 }
