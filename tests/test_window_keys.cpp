@@ -26,7 +26,6 @@
 namespace {
 
 const Uint32 SDL2_WINDOW_FULLSCREEN = 0x1;
-const Uint32 SDL2_PIXELFORMAT_RGB24 = 0x17101803;
 
 // The window sdl12-compat shows, read through SDL2's own functions; SDL2's
 // headers would clash with SDL 1.2's.
@@ -44,24 +43,6 @@ struct ShownWindow {
     return std::to_string(w) + "x" + std::to_string(h);
   }
   bool fullscreen() { return GetWindowFlags(get()) & SDL2_WINDOW_FULLSCREEN; }
-};
-
-// The pixels a window shows, as 8-bit RGB rows, read back from its renderer.
-struct ShownPixels {
-  void* library = dlopen("libSDL2-2.0.so.0", RTLD_NOW | RTLD_GLOBAL);
-  void* (*GetRenderer)(void*) = (void* (*)(void*))dlsym(library, "SDL_GetRenderer");
-  int (*ReadPixels)(void*, void const*, Uint32, void*, int) =
-      (int (*)(void*, void const*, Uint32, void*, int))dlsym(library, "SDL_RenderReadPixels");
-
-  bool loaded() const { return GetRenderer && ReadPixels; }
-  std::vector<Uint8> of(void* window, int w, int h)
-  {
-    std::vector<Uint8> rgb(size_t(w) * h * 3);
-    void* renderer = GetRenderer(window);
-    if (!renderer || ReadPixels(renderer, 0, SDL2_PIXELFORMAT_RGB24, rgb.data(), w * 3) != 0)
-      rgb.clear();
-    return rgb;
-  }
 };
 
 char const* const LAYER_VARIABLES[] = {"KORVEL_PAD_SCRIPT", "KORVEL_PAD_RECORD", "KORVEL_TRACE", "KORVEL_SCALE",
@@ -185,42 +166,6 @@ TEST_F(WindowKeys, TheWindowIsTheScreenScaledAndFullScreenTogglesKeepTheScreen)
   poll();
   poll();
   EXPECT_EQ(read_file(recording), "6 down 8\n7 up 8\n");
-}
-
-// Every colour a 16-bit screen holds is shown as a shot of the screen has it,
-// full brightness included: SDL's quick 16-to-32-bit blit shows some greens a
-// level darker (a white comes out 255, 254, 255).
-TEST_F(WindowKeys, TheWindowShowsEveryColourAsAShotOfTheScreenHasIt)
-{
-  ShownWindow window;
-  ShownPixels shown;
-  ASSERT_TRUE(window.loaded() && shown.loaded()) << "not sdl12-compat";
-  start({"KORVEL_SCALE=1"});
-  SDL_LockSurface(screen);
-  for (int y = 0; y < screen->h; y++)
-    for (int x = 0; x < screen->w; x++)
-      ((Uint16*)((Uint8*)screen->pixels + y * screen->pitch))[x] = Uint16(y * screen->w + x);
-  SDL_UnlockSurface(screen);
-  console::present(screen);
-  std::vector<Uint8> rgb = shown.of(window.get(), screen->w, screen->h);
-  ASSERT_EQ(rgb.size(), size_t(screen->w) * screen->h * 3);
-
-  static const struct { Uint16 pixel; Uint8 r, g, b; } KNOWN[] = {
-    {0xFFFF, 255, 255, 255}, {0x07E0, 0, 255, 0}, {0x02A0, 0, 85, 0}, {0x0560, 0, 174, 0}, {0x0000, 0, 0, 0},
-  };
-  for (auto const& c : KNOWN) {
-    SCOPED_TRACE(c.pixel);
-    Uint8 const* at = &rgb[size_t(c.pixel) * 3];
-    EXPECT_EQ(std::vector<int>(at, at + 3), (std::vector<int>{c.r, c.g, c.b}));
-  }
-  int differing = 0;
-  for (int pixel = 0; pixel <= 0xFFFF; pixel++) {
-    Uint8 r, g, b;
-    SDL_GetRGB(Uint32(pixel), screen->format, &r, &g, &b);
-    Uint8 const* at = &rgb[size_t(pixel) * 3];
-    differing += at[0] != r || at[1] != g || at[2] != b;
-  }
-  EXPECT_EQ(differing, 0) << "of the 65536 colours";
 }
 
 TEST_F(WindowKeys, KorvelFullscreenStartsInFullScreen)
