@@ -7,6 +7,7 @@
 // 1.2's patch numbers from 50 on are 1.2 carried over SDL2.
 static const SDL12_version VERSION = {1, 2, 50};
 static const int ERROR_MAX = 1024;
+static const Uint32 WIDENED_FORMAT = SDL_PIXELFORMAT_RGB24;
 
 class Video {
 public:
@@ -15,6 +16,7 @@ public:
   SDL_Texture* texture = 0;
   SDL12_Surface* screen = 0;
   Uint32 screen_format = SDL_PIXELFORMAT_UNKNOWN;
+  SDL_Surface* widened = 0;     // a 16-bit screen's frame as 8-bit RGB
   std::string title;
   bool titled = false;
 };
@@ -46,6 +48,7 @@ static void close_window()
 {
   free_screen(video.screen);
   video.screen = 0;
+  SDL_FreeSurface(video.widened);
   if (video.texture)
     SDL_DestroyTexture(video.texture);
   if (video.renderer)
@@ -160,7 +163,9 @@ SDL12_Surface* SDL12_SetVideoMode(int width, int height, int bpp, Uint32 flags)
   Uint32 r, g, b, a;
   SDL_PixelFormatEnumToMasks(video.screen_format, &depth, &r, &g, &b, &a);
   video.screen = wrap(SDL_CreateRGBSurface(0, width, height, depth, r, g, b, 0));
-  if (!video.texture || !video.screen) {
+  if (bpp == 16)
+    video.widened = SDL_CreateRGBSurfaceWithFormat(0, width, height, 24, WIDENED_FORMAT);
+  if (!video.texture || !video.screen || (bpp == 16 && !video.widened)) {
     close_window();
     return 0;
   }
@@ -181,6 +186,23 @@ static void show()
   SDL_RenderPresent(video.renderer);
 }
 
+// SDL's direct 565-to-32-bit blits take green from a table that is one level
+// low for some values (255 comes out 254); its general conversion, the one a
+// shot of the screen goes through, is exact. A 16-bit frame goes that way to
+// 8-bit RGB first, then on to the texture byte for byte.
+static void frame_to(Uint32 format, void* pixels, int pitch)
+{
+  SDL12_Surface* screen = video.screen;
+  if (!video.widened) {
+    SDL_ConvertPixels(screen->w, screen->h, video.screen_format, screen->pixels, screen->pitch, format, pixels, pitch);
+    return;
+  }
+  SDL_Surface* widened = video.widened;
+  SDL_ConvertPixels(screen->w, screen->h, video.screen_format, screen->pixels, screen->pitch, WIDENED_FORMAT,
+                    widened->pixels, widened->pitch);
+  SDL_ConvertPixels(screen->w, screen->h, WIDENED_FORMAT, widened->pixels, widened->pitch, format, pixels, pitch);
+}
+
 int SDL12_Flip(SDL12_Surface* screen)
 {
   if (!screen || screen != video.screen)
@@ -190,7 +212,7 @@ int SDL12_Flip(SDL12_Surface* screen)
   Uint32 format;
   if (SDL_QueryTexture(video.texture, &format, 0, 0, 0) < 0 || SDL_LockTexture(video.texture, 0, &pixels, &pitch) < 0)
     return -1;
-  SDL_ConvertPixels(screen->w, screen->h, video.screen_format, screen->pixels, screen->pitch, format, pixels, pitch);
+  frame_to(format, pixels, pitch);
   SDL_UnlockTexture(video.texture);
   show();
   return 0;
