@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <SDL.h>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
 #include <filesystem>
@@ -234,6 +235,10 @@ static void unbind_above(std::string const& path, std::string const& ceiling)
 // 1.2 layer, which asks for glibc 2.34's dlopen as the ports' copy does.
 TEST(DropVersionNeeds, RefusesInOneLineWhatItCannotDoAndLeavesTheLibraryAsItWas)
 {
+  // Under emulation this process's libraries are the target system's, whose
+  // needs differ; the tool itself runs on the build machine.
+  if (getenv("KORVEL_EMULATOR") && *getenv("KORVEL_EMULATOR"))
+    GTEST_SKIP() << "the build machine's own libraries are not this process's";
   std::string libm = library_of(reinterpret_cast<void*>(static_cast<double (*)(double)>(&::cos)));
   std::string libanl = libm.substr(0, libm.rfind('/')) + "/libanl.so.1";
   std::string sdl = library_of(reinterpret_cast<void*>(&SDL_Init));
