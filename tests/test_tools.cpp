@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <SDL.h>
 #include <cmath>
 #include <cstdlib>
@@ -6,6 +7,7 @@
 #include <dlfcn.h>
 #include <filesystem>
 #include <signal.h>
+#include <sstream>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -167,27 +169,43 @@ TEST(CleanRoot, MakesATarballFromTheMachinesSourcesOnlyWhenMmdebstrapSucceeds)
   }
 }
 
+// The lines, one a line, in order.
+static std::vector<std::string> sorted_lines(std::string const& text)
+{
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);)
+    lines.push_back(line);
+  std::sort(lines.begin(), lines.end());
+  return lines;
+}
+
 // The lines for another suite come from this machine's own Debian sources,
 // however they name its release; a source of someone else's is left out.
+// The fixture holds the machine's own addresses, named anew.
 TEST(DebianSource, LinesForAnotherSuiteFromTheMachinesSources)
 {
   const std::string codename = trimmed(shell(". /etc/os-release\necho \"$VERSION_CODENAME\"\n").out);
+  const std::vector<std::string> uris = sorted_lines(
+      shell("apt-get indextargets --no-release-info --format '$(REPO_URI)' | sed 's|/$||' | sort -u\n").out);
+  ASSERT_FALSE(uris.empty()) << "this machine's apt has no sources";
   for (std::string const& release : {codename, std::string("stable")}) {
     SCOPED_TRACE(release);
     Folder base("aptsources");
-    write_file(base.path + "/debian.sources",
-               "Types: deb\nURIs: http://archive.invalid/debian\nSuites: " + release + " " + release +
-                   "-updates\nComponents: main\n\n"
-                   "Types: deb\nURIs: http://security.invalid/debian-security\nSuites: " + release +
-                   "-security\nComponents: main\n\n"
-                   "Types: deb\nURIs: http://vendor.invalid/apt\nSuites: tools\nComponents: main\n");
+    std::string sources, expected;
+    for (std::string const& uri : uris) {
+      sources += "Types: deb\nURIs: " + uri + "\nSuites: " + release + " " + release + "-updates " + release +
+                 "-security\nComponents: main\n\n";
+      for (char const* suffix : {"", "-updates", "-security"})
+        expected += "deb-src " + uri + " sid" + suffix + " main\n";
+    }
+    // A suite not of the machine's release, as a vendor's source has.
+    sources += "Types: deb\nURIs: " + uris[0] + "\nSuites: tools\nComponents: main\n";
+    write_file(base.path + "/debian.sources", sources);
     write_file(base.path + "/apt.conf",
                "Dir::Etc::SourceList \"/dev/null\";\nDir::Etc::SourceParts \"" + base.path + "\";\n");
     ::Run run = shell(". tools/debian-source.sh\ndebian_lines deb-src sid\n", {"APT_CONFIG=" + base.path + "/apt.conf"});
-    EXPECT_EQ(run.out, "deb-src http://archive.invalid/debian sid main\n"
-                       "deb-src http://archive.invalid/debian sid-updates main\n"
-                       "deb-src http://security.invalid/debian-security sid-security main\n")
-        << run.err;
+    EXPECT_EQ(sorted_lines(run.out), sorted_lines(expected)) << run.err;
   }
 }
 
