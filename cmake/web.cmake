@@ -1,7 +1,8 @@
 # The browser build: page/ in the build folder is the whole page, ready for any
 # static file server: korvel.js and korvel.wasm, the game's data packed for the
-# browser's file system (korvel.data, loaded by korvel-data.js), and the page's
-# own files from packaging/web.
+# browser's file system (korvel.data, loaded by korvel-data.js), the page's
+# own files from packaging/web, and in licenses/ korvel's notice, the font's
+# licence and those of everything built into the program.
 set(KORVEL_PAGE ${CMAKE_BINARY_DIR}/page)
 set(KORVEL_PAGE_FILES index.html page.css page.js)
 
@@ -28,7 +29,24 @@ foreach(file ${KORVEL_PAGE_FILES})
   list(APPEND KORVEL_PAGE_COPIES ${KORVEL_PAGE}/${file})
 endforeach()
 
-add_custom_target(page ALL DEPENDS korvel ${KORVEL_PAGE}/korvel.data ${KORVEL_PAGE_COPIES})
+# The font's package is fonts-liberation up to Debian 12, then
+# fonts-liberation-sans-narrow.
+find_file(KORVEL_FONT_COPYRIGHT copyright NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH REQUIRED
+  PATHS /usr/share/doc/fonts-liberation-sans-narrow /usr/share/doc/fonts-liberation)
+file(GLOB KORVEL_LIBRARY_COPYRIGHTS ${CROSS_LIBS}/share/licenses/*.copyright)
+set(KORVEL_LICENSES ${KORVEL_PAGE}/licenses)
+add_custom_command(OUTPUT ${KORVEL_LICENSES}/korvel.copyright
+  COMMAND ${CMAKE_COMMAND} -E rm -rf ${KORVEL_LICENSES}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${KORVEL_LICENSES}
+  COMMAND ${CMAKE_COMMAND} -E copy ${KORVEL_LIBRARY_COPYRIGHTS} ${CROSS_LIBS}/share/licenses/sources
+    ${KORVEL_LICENSES}
+  COMMAND ${CMAKE_COMMAND} -E copy ${KORVEL_FONT_COPYRIGHT} ${KORVEL_LICENSES}/fonts-liberation.copyright
+  COMMAND ${CMAKE_COMMAND} -E copy /usr/share/doc/emscripten/copyright ${KORVEL_LICENSES}/emscripten.copyright
+  COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/packaging/web/korvel.copyright ${KORVEL_LICENSES}
+  DEPENDS ${CMAKE_SOURCE_DIR}/packaging/web/korvel.copyright ${KORVEL_LIBRARY_COPYRIGHTS})
+
+add_custom_target(page ALL DEPENDS korvel ${KORVEL_PAGE}/korvel.data ${KORVEL_PAGE_COPIES}
+  ${KORVEL_LICENSES}/korvel.copyright)
 add_dependencies(page font)
 
 # The native builds' rand(), glibc's, so that the browser deals the same pieces.

@@ -74,16 +74,6 @@ windows_stage() {
   cp /usr/share/doc/mingw-w64-x86-64-dev/copyright "$game/licenses/mingw-w64.copyright"
 }
 
-# Packs the folder korvel/ in $1 into the zip $2, every file dated by the
-# last commit, so the same tree packs the same bytes.
-windows_zip() {
-  stamp=$(TZ=UTC git log -1 --format=%cd --date=format-local:%Y%m%d%H%M.%S)
-  find "$1/korvel" -exec env TZ=UTC touch -h -t "$stamp" {} +
-  chmod -R u=rwX,go=rX "$1/korvel"
-  rm -f "$2"
-  (cd "$1" && find korvel | LC_ALL=C sort | TZ=UTC zip -q -X -@ "$2")
-}
-
 # Whether DLL $1 (in lower case) is one of Windows' own.
 windows_system_dll() {
   case " $(echo $WINDOWS_SYSTEM_DLLS) " in *" $1 "*) return 0 ;; esac
