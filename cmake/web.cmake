@@ -49,9 +49,6 @@ add_custom_target(page ALL DEPENDS korvel ${KORVEL_PAGE}/korvel.data ${KORVEL_PA
   ${KORVEL_LICENSES}/korvel.copyright)
 add_dependencies(page font)
 
-# The native builds' rand(), glibc's, so that the browser deals the same pieces.
-target_sources(korvel PRIVATE ${CMAKE_SOURCE_DIR}/src/platform/web/rand.cpp)
-
 # The browser's libraries are static: what each needs in turn (FreeType,
 # libpng, zlib) comes from pkg-config's lists for a static link.
 target_link_libraries(korvel PRIVATE ${SDL2_STATIC_LDFLAGS} ${PNG_STATIC_LDFLAGS})

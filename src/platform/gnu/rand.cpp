@@ -1,14 +1,14 @@
 #include <cstdint>
-#include <cstdlib>
 
-// The native builds draw rand() from glibc, and every game deals its pieces
-// from it; the browser's C library draws another sequence. So the browser
-// build carries glibc's own generator: an additive feedback over 31 words,
-// seeded by a linear congruence, the first 310 draws thrown away.
+// The game deals its pieces from rand(), never seeded. The browser's and
+// Windows' C libraries draw other sequences than the GNU C library's, so
+// those builds carry the latter's generator and deal the same pieces as
+// Linux: an additive feedback over 31 words, seeded by a linear congruence,
+// the first 310 draws thrown away.
 namespace {
 
 const int DEGREE = 31, SEPARATION = 3, DISCARDED = 310;
-const int32_t MODULUS = 2147483647, MULTIPLIER = 16807, QUOTIENT = 127773, REMAINDER = 2836;
+const int64_t MODULUS = 2147483647, MULTIPLIER = 16807;
 
 class Generator {
 public:
@@ -22,13 +22,10 @@ public:
 
 void Generator::seed(unsigned seed)
 {
-  int32_t word = seed == 0 ? 1 : int32_t(seed);
+  int64_t word = seed == 0 ? 1 : seed;
   state[0] = uint32_t(word);
-  // Schrage's method: 16807 * word mod 2^31 - 1 without overflow.
   for (int i = 1; i < DEGREE; i++) {
-    word = MULTIPLIER * (word % QUOTIENT) - REMAINDER * (word / QUOTIENT);
-    if (word < 0)
-      word += MODULUS;
+    word = word * MULTIPLIER % MODULUS;
     state[i] = uint32_t(word);
   }
   front = SEPARATION;
