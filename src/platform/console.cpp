@@ -28,11 +28,6 @@ void configure()
 void hand_off()
 {
   sdl_settings.take_back();
-#ifdef __EMSCRIPTEN__
-  // A page has no menu program to take over: the run ends here, with its
-  // status, and the page offers to play again.
-  exit(finish());
-#endif
   hand_over_to_menu();
 }
 
