@@ -1,6 +1,6 @@
 # SDL 1.2, SDL_image 1.2 and SDL_ttf 2.0 as korvel_sdl12: Debian's SDL 1.2
 # layer over SDL2 (the default), or the subset of them korvel calls, carried
-# over SDL2, SDL2_image and SDL2_ttf by src/platform/sdl12 (where no SDL 1.2
+# over SDL2, SDL2_image and SDL2_ttf by src/sdl12 (where no SDL 1.2
 # exists; on Linux it is held to the layer).
 set(KORVEL_SDL12 layer CACHE STRING "The SDL 1.2 korvel builds on: layer (the system's) or subset (over SDL2)")
 set_property(CACHE KORVEL_SDL12 PROPERTY STRINGS layer subset)
@@ -11,7 +11,7 @@ if(KORVEL_SDL12 STREQUAL "layer")
   target_link_libraries(korvel_sdl12 INTERFACE PkgConfig::SDL)
 elseif(KORVEL_SDL12 STREQUAL "subset")
   pkg_check_modules(SDL2 REQUIRED IMPORTED_TARGET sdl2 SDL2_image SDL2_ttf)
-  file(GLOB KORVEL_SDL12_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/../src/platform/sdl12/*.cpp)
+  file(GLOB KORVEL_SDL12_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/../src/sdl12/*.cpp)
   # Shared where the system has them, so that a test can stand in front of
   # one of its functions as it does with the layer's.
   if(EMSCRIPTEN OR WIN32)
@@ -21,7 +21,7 @@ elseif(KORVEL_SDL12 STREQUAL "subset")
   endif()
   add_library(korvel_sdl12 ${KORVEL_SDL12_KIND} ${KORVEL_SDL12_SOURCES})
   set_target_properties(korvel_sdl12 PROPERTIES OUTPUT_NAME korvel-sdl12)
-  target_include_directories(korvel_sdl12 INTERFACE ${CMAKE_CURRENT_LIST_DIR}/../src/platform/sdl12)
+  target_include_directories(korvel_sdl12 INTERFACE ${CMAKE_CURRENT_LIST_DIR}/../src/sdl12)
   target_link_libraries(korvel_sdl12 PRIVATE PkgConfig::SDL2)
   if(KORVEL_SDL12_KIND STREQUAL SHARED)
     # Installed beside the program, which looks for it there.
