@@ -15,9 +15,13 @@ set_property(TARGET korvel APPEND PROPERTY LINK_DEPENDS ${CMAKE_SOURCE_DIR}/pack
 
 file(GLOB KORVEL_DATA CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/Data/*)
 list(REMOVE_ITEM KORVEL_DATA ${CMAKE_SOURCE_DIR}/Data/font.ttf)
+# The packager writes the data file's name, as given, into its loader: run in
+# the page's folder, it names no folder of this machine.
+file(MAKE_DIRECTORY ${KORVEL_PAGE})
 add_custom_command(OUTPUT ${KORVEL_PAGE}/korvel.data ${KORVEL_PAGE}/korvel-data.js
-  COMMAND ${EMSCRIPTEN_ROOT_PATH}/tools/file_packager ${KORVEL_PAGE}/korvel.data
-    --preload ${CMAKE_SOURCE_DIR}/Data@/korvel/Data --js-output=${KORVEL_PAGE}/korvel-data.js
+  COMMAND ${EMSCRIPTEN_ROOT_PATH}/tools/file_packager korvel.data
+    --preload ${CMAKE_SOURCE_DIR}/Data@/korvel/Data --js-output=korvel-data.js
+  WORKING_DIRECTORY ${KORVEL_PAGE}
   DEPENDS ${KORVEL_DATA} ${CMAKE_SOURCE_DIR}/Data/font.ttf
   COMMENT "Packing Data/ for the page")
 
