@@ -12,9 +12,6 @@ target_sources(korvel PRIVATE ${CMAKE_BINARY_DIR}/korvel.rc)
 set_source_files_properties(${CMAKE_BINARY_DIR}/korvel.rc PROPERTIES
   OBJECT_DEPENDS "${KORVEL_WINDOWS_DIR}/korvel.ico;${KORVEL_WINDOWS_MANIFEST}")
 set_target_properties(korvel PROPERTIES WIN32_EXECUTABLE ON)
-# No time of the build in the program's header: the same sources link the
-# same bytes.
-target_link_options(korvel PRIVATE -Wl,--no-insert-timestamp)
 
 # The shots' default folder is SDL2's preference path, asked of SDL2 itself.
 set_property(SOURCE ${CMAKE_SOURCE_DIR}/src/platform/system_windows.cpp APPEND PROPERTY
