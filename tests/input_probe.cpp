@@ -58,7 +58,7 @@ std::vector<Step> steps(bool controller)
     }
     return all;
   }
-  for (int button : {n.south, n.east, n.west, n.north, n.back, n.guide, n.start, n.left_shoulder, n.right_shoulder,
+  for (int button : {n.south, n.east, n.west, n.north, n.back, n.start, n.left_shoulder, n.right_shoulder,
                      n.dpad_up, n.dpad_down, n.dpad_left, n.dpad_right}) {
     set(Input::controller_button, button, 1);
     set(Input::controller_button, button, 0);
@@ -114,6 +114,7 @@ int main()
   while (SDL_PollEvent(&event)) {
   }
   int count = 0;
+  // The guide button is left out: SDL2 holds its release back a quarter of a second.
   for (Step const& step : steps(controller)) {
     printf("step %d: %d %d %d mod %04x%s\n", ++count, int(step.control), step.number, step.value, step.modifiers,
            step.repeat ? " repeat" : "");

@@ -20,7 +20,7 @@ struct Sdl2Numbers {
   int up, down, left, right, enter, keypad_enter, escape, space, z, x, b, a, tab, f1, f11, f12;
   int left_shift, left_ctrl, left_alt, right_alt;
   int hat_up, hat_right_down, hat_centred;
-  int south, east, west, north, back, guide, start, left_shoulder, right_shoulder;
+  int south, east, west, north, back, start, left_shoulder, right_shoulder;
   int dpad_up, dpad_down, dpad_left, dpad_right;
   int left_x, left_y, right_x, right_y, trigger_left, trigger_right;
 };

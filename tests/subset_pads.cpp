@@ -148,20 +148,28 @@ TEST_F(Pads, AControllerPluggedInLaterPlaysAndOnePulledOutLetsGo)
     std::vector<Step> steps;
     char const* pad;   // recorded by the following polls, numbered from 1
   } STEPS[] = {
-    {"a wheel first, at index 0: no pad", {plug(WHEEL), button(WHEEL, SOUTH, 1), button(WHEEL, START, 1)}, ""},
-    {"a controller plugged in after start plays", {plug(A), button(A, SOUTH, 1)}, "1 down 13\n"},
+    {"a wheel first, at index 0: no pad", {plug(WHEEL)}, ""},
+    {"its buttons are no pad's", {button(WHEEL, SOUTH, 1), button(WHEEL, START, 1)}, ""},
+    {"a controller plugged in after start", {plug(A)}, ""},
+    {"plays", {button(A, SOUTH, 1)}, "1 down 13\n"},
     {"and lets go", {button(A, SOUTH, 0)}, "1 up 13\n"},
     {"its stick held right and south held", {axis(A, STICK_X, 32767), button(A, SOUTH, 1)}, "1 down 6\n2 down 13\n"},
-    {"pulled out while held: both let go", {pull(A)}, "1 up 13\n2 up 6\n"},
-    {"the wheel still is no pad", {button(WHEEL, SOUTH, 0), button(WHEEL, SOUTH, 1)}, ""},
-    {"plugged back in, it plays again", {plug(A), button(A, SOUTH, 1)}, "1 down 13\n"},
+    {"pulled out while held: both let go", {pull(A)}, "1 up 6\n2 up 13\n"},
+    {"the wheel still is no pad", {button(WHEEL, SOUTH, 0), button(WHEEL, START, 0)}, ""},
+    {"plugged back in", {plug(A)}, ""},
+    {"it plays again", {button(A, SOUTH, 1)}, "1 down 13\n"},
     {"and lets go again", {button(A, SOUTH, 0)}, "1 up 13\n"},
-    {"a second controller beside it is not read", {plug(B), button(B, START, 1), button(B, START, 0)}, ""},
+    {"a second controller beside it", {plug(B)}, ""},
+    {"is not read", {button(B, START, 1)}, ""},
+    {"nor its release", {button(B, START, 0)}, ""},
     {"the first pulled out, holding nothing", {pull(A)}, ""},
-    {"the second takes its place", {button(B, DPAD_UP, 1), button(B, DPAD_UP, 0)}, "1 down 0\n2 up 0\n"},
-    {"its stick too", {axis(B, STICK_Y, 32767), axis(B, STICK_Y, 0)}, "1 down 4\n2 up 4\n"},
-    {"pulled out, none left", {pull(B), button(WHEEL, EAST, 1)}, ""},
-    {"one plugged in again plays", {plug(A), button(A, EAST, 1)}, "1 down 13\n"},
+    {"the second takes its place", {button(B, DPAD_UP, 1)}, "1 down 0\n"},
+    {"and lets go", {button(B, DPAD_UP, 0)}, "1 up 0\n"},
+    {"its stick too", {axis(B, STICK_Y, 32767)}, "1 down 4\n"},
+    {"pulled out, none left: its stick lets go", {pull(B)}, "1 up 4\n"},
+    {"nothing from the wheel", {button(WHEEL, EAST, 1)}, ""},
+    {"one plugged in again", {plug(A)}, ""},
+    {"plays", {button(A, EAST, 1)}, "1 down 13\n"},
   };
   for (auto const& step : STEPS) {
     SCOPED_TRACE(step.what);

@@ -69,10 +69,11 @@ TEST(WindowsIcon, EverySizeFromSixteenToTwoHundredFiftySixAsTheToolMakesIt)
     EXPECT_EQ(a->h, kept[i].size);
     EXPECT_EQ(pixels_differing(a, b), 0) << "the tool makes another picture";
     // The package's own picture at 64 pixels, and sharp when four times as large.
-    if (kept[i].size == 64 || kept[i].size == 256)
+    if (kept[i].size == 64 || kept[i].size == 256) {
       for (int y = 0; y < 64; y += 5)
         for (int x = 0; x < 64; x += 3)
           EXPECT_EQ(rgb_at(a, x * a->w / 64, y * a->h / 64), rgb_at(source, x, y)) << x << "," << y;
+    }
     SDL_FreeSurface(a);
     SDL_FreeSurface(b);
   }

@@ -45,9 +45,7 @@ class Pad {
 public:
   SDL_GameController* controller = 0;
   SDL_JoystickID id = -1;
-  bool seen = false;                        // joystick 0 stays once a pad came
-  bool held[SDL_CONTROLLER_BUTTON_MAX] = {};
-  Sint16 axes[SDL_CONTROLLER_AXIS_MAX] = {};
+  bool seen = false;   // joystick 0 stays once a pad came
 };
 
 class Pads {
@@ -88,24 +86,14 @@ static void find_pad(SDL_JoystickID leaving)
   }
 }
 
-static bool button_event(Uint8 type, int which, int button, bool down, SDL12_Event& made);
-static bool axis_event(int which, int axis, Sint16 value, SDL12_Event& made);
-
-// The pad went away: what it held is let go, as the player would.
+// The pad went away. SDL2 has let go of what it held, as events of its own
+// before this one; the next controller present takes its place.
 static void lose_pad()
 {
-  SDL12_Event made;
-  for (int button = 0; button < SDL_CONTROLLER_BUTTON_MAX; button++)
-    if (pads.pad.held[button] && button_event(SDL12_JOYBUTTONUP, 0, button, false, made))
-      queue.add(made);
-  for (int axis = 0; axis < SDL_CONTROLLER_AXIS_MAX; axis++)
-    if (pads.pad.axes[axis] != 0 && axis_event(0, axis, 0, made))
-      queue.add(made);
   SDL_GameControllerClose(pads.pad.controller);
   SDL_JoystickID leaving = pads.pad.id;
-  bool seen = pads.pad.seen;
   pads.pad = Pad();
-  pads.pad.seen = seen;
+  pads.pad.seen = true;
   find_pad(leaving);
 }
 
@@ -268,19 +256,12 @@ static bool translated(SDL_Event const& event, SDL12_Event& made)
       lose_pad();
     return false;
   case SDL_CONTROLLERBUTTONDOWN:
-  case SDL_CONTROLLERBUTTONUP: {
-    bool down = event.type == SDL_CONTROLLERBUTTONDOWN;
-    int which = pad_of(event.cbutton.which);
-    if (which == 0 && event.cbutton.button < SDL_CONTROLLER_BUTTON_MAX)
-      pads.pad.held[event.cbutton.button] = down;
-    return button_event(down ? SDL12_JOYBUTTONDOWN : SDL12_JOYBUTTONUP, which, event.cbutton.button, down, made);
-  }
-  case SDL_CONTROLLERAXISMOTION: {
-    int which = pad_of(event.caxis.which);
-    if (which == 0 && event.caxis.axis < SDL_CONTROLLER_AXIS_MAX)
-      pads.pad.axes[event.caxis.axis] = event.caxis.value;
-    return axis_event(which, event.caxis.axis, event.caxis.value, made);
-  }
+  case SDL_CONTROLLERBUTTONUP:
+    return button_event(event.type == SDL_CONTROLLERBUTTONDOWN ? SDL12_JOYBUTTONDOWN : SDL12_JOYBUTTONUP,
+                        pad_of(event.cbutton.which), event.cbutton.button,
+                        event.type == SDL_CONTROLLERBUTTONDOWN, made);
+  case SDL_CONTROLLERAXISMOTION:
+    return axis_event(pad_of(event.caxis.which), event.caxis.axis, event.caxis.value, made);
   case SDL_JOYBUTTONDOWN:
   case SDL_JOYBUTTONUP:
     return button_event(event.type == SDL_JOYBUTTONDOWN ? SDL12_JOYBUTTONDOWN : SDL12_JOYBUTTONUP,
