@@ -24,8 +24,8 @@ static wchar_t const* const BOX_TITLE = L"korvel";
 // the run ends badly.
 class Told {
 public:
-  int out = -1, error = -1;     // descriptors of the files standing in for them
-  UINT console_page = 0;        // the console's output code page before korvel's, or 0
+  std::wstring out, error;   // the files standing in for them, or empty
+  UINT console_page = 0;     // the console's output code page before korvel's, or 0
 };
 
 static Told told;
@@ -71,31 +71,33 @@ static bool reaches_somewhere(DWORD which)
   return handle && handle != INVALID_HANDLE_VALUE && GetFileType(handle) != FILE_TYPE_UNKNOWN;
 }
 
-// A file that goes away with the process, standing in for descriptor `fd`.
-static int stand_in(int fd)
+// A temporary file standing in for a stream that reaches nowhere; its name,
+// or empty.
+static std::wstring stand_in(FILE* stream)
 {
   wchar_t folder[MAX_PATH + 1], name[MAX_PATH + 1];
   if (!GetTempPathW(MAX_PATH + 1, folder) || !GetTempFileNameW(folder, L"kvl", 0, name))
-    return -1;
-  HANDLE file = CreateFileW(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, 0,
-                            CREATE_ALWAYS, FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, 0);
-  if (file == INVALID_HANDLE_VALUE)
-    return -1;
-  int descriptor = _open_osfhandle((intptr_t)file, _O_BINARY);
-  if (descriptor < 0 || _dup2(descriptor, fd) != 0)
-    return -1;
-  return descriptor;
+    return L"";
+  if (!_wfreopen(name, L"w+b", stream)) {
+    _wremove(name);
+    return L"";
+  }
+  return name;
 }
 
-// What was written on a stream's stand-in.
-static std::string said_on(int descriptor)
+// What was written on a stream's stand-in, which then goes.
+static std::string said_on(FILE* stream, std::wstring const& file)
 {
   std::string text;
-  if (descriptor < 0 || _lseek(descriptor, 0, SEEK_SET) != 0)
+  if (file.empty())
     return text;
+  fflush(stream);
+  rewind(stream);
   char chunk[4096];
-  for (int got; (got = _read(descriptor, chunk, sizeof chunk)) > 0;)
+  for (size_t got; (got = fread(chunk, 1, sizeof chunk, stream)) > 0;)
     text.append(chunk, got);
+  _wfreopen(L"NUL", L"wb", stream);
+  _wremove(file.c_str());
   return text;
 }
 
@@ -122,9 +124,9 @@ static void reach_console()
   }
   speak_utf8();
   if (!out)
-    told.out = stand_in(_fileno(stdout));
+    told.out = stand_in(stdout);
   if (!error)
-    told.error = stand_in(_fileno(stderr));
+    told.error = stand_in(stderr);
 }
 
 // Lines end in "\n" alone, as on every other system: the trace, the
@@ -302,12 +304,9 @@ static void tell_the_end(int status)
   fflush(stderr);
   if (told.console_page)
     SetConsoleOutputCP(told.console_page);
-  if (status == 0 || (told.error < 0 && told.out < 0))
-    return;
-  std::string said = said_on(told.error);
-  if (said.empty())
-    said = said_on(told.out);
-  if (said.empty())
+  std::string error = said_on(stderr, told.error), out = said_on(stdout, told.out);
+  std::string said = error.empty() ? out : error;
+  if (status == 0 || said.empty())
     return;
   SDL_Quit();
   MessageBoxW(0, wide(said).c_str(), BOX_TITLE, MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
