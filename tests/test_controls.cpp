@@ -22,6 +22,8 @@ namespace {
 typedef std::string Control;   // "key 273", "Alt key 13", "controller button 11", "controller axis 1 -"
 typedef std::set<Control> Controls;
 static const int WINDOW = -1;  // what a window key makes instead of a pad button
+static const int UNSAID = -2;  // a document that does not say which pad button
+static const int NO_PAD = -3;  // a pad button's name that is no pad button
 
 Control key(int sym) { return "key " + std::to_string(sym); }
 Control alt_key(int sym) { return "Alt key " + std::to_string(sym); }
@@ -112,14 +114,14 @@ static const std::map<std::string, int> PAD_NAMES = {
 };
 
 // What one document names: each control with the pad button it says the
-// control makes (or -2 where the document does not say), and the names it
+// control makes (or UNSAID), and the names it
 // uses that mean nothing here.
 class Named {
 public:
   std::map<Control, int> controls;
   std::vector<std::string> unknown;
 
-  void add(std::vector<Name> const& names, std::string const& words, int pad = -2)
+  void add(std::vector<Name> const& names, std::string const& words, int pad = UNSAID)
   {
     for (Name const& name : names)
       if (words == name.words) {
@@ -128,14 +130,6 @@ public:
         return;
       }
     unknown.push_back(words);
-  }
-
-  Controls set() const
-  {
-    Controls all;
-    for (auto const& entry : controls)
-      all.insert(entry.first);
-    return all;
   }
 };
 
@@ -309,14 +303,14 @@ static Named markdown_tables(std::vector<std::string> const& lines, std::vector<
     }
     if (cells[0].compare(0, 3, "---") == 0)
       continue;
-    int pad = -2;
+    int pad = UNSAID;
     for (size_t i = 0; i < cells.size() && i < header.size(); i++)
       if (header[i] == "Pad button")
-        pad = PAD_NAMES.count(cells[i]) ? PAD_NAMES.at(cells[i]) : -3;
+        pad = PAD_NAMES.count(cells[i]) ? PAD_NAMES.at(cells[i]) : NO_PAD;
     for (size_t i = 0; i < cells.size() && i < header.size(); i++)
       if (header[i] == "Key" || header[i] == "Controller" || header[i] == "Button")
         for (std::string const& words : split(cells[i], LIST))
-          named.add(names, words, header[i] == "Button" ? -2 : pad);
+          named.add(names, words, header[i] == "Button" ? UNSAID : pad);
   }
   return named;
 }
@@ -394,7 +388,7 @@ protected:
     EXPECT_TRUE(missing.empty()) << "not named:" << all(missing);
     EXPECT_TRUE(extra.empty()) << "named, but the program has no such control:" << all(extra);
     for (auto const& entry : named.controls) {
-      if (entry.second != -2 && program.controls.count(entry.first)) {
+      if (entry.second != UNSAID && program.controls.count(entry.first)) {
         EXPECT_EQ(program.controls.at(entry.first), entry.second) << entry.first << ": the pad button said";
       }
     }
@@ -451,8 +445,8 @@ TEST_F(Documents, PortReadmeAndKeyMapperNameEveryButton)
     key_sent.add(MAPPER_KEYS, sent);
     EXPECT_TRUE(key_sent.unknown.empty()) << "no key the mapper sends: " << sent;
     for (auto const& entry : key_sent.controls) {
-      int pad = program.controls.count(entry.first) ? program.controls.at(entry.first) : -3;
-      EXPECT_NE(pad, -3) << sent << ": the program has no such key";
+      int pad = program.controls.count(entry.first) ? program.controls.at(entry.first) : NO_PAD;
+      EXPECT_NE(pad, NO_PAD) << sent << ": the program has no such key";
       buttons.add(MAPPER_BUTTONS, pressed, pad);
     }
   }

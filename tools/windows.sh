@@ -12,6 +12,23 @@ WINDOWS_SYSTEM_DLLS="advapi32.dll bcrypt.dll cfgmgr32.dll comdlg32.dll dinput8.d
   hid.dll imm32.dll kernel32.dll msvcrt.dll ntdll.dll ole32.dll oleaut32.dll rpcrt4.dll setupapi.dll
   shell32.dll shlwapi.dll user32.dll uxtheme.dll version.dll winmm.dll ws2_32.dll xinput1_4.dll"
 
+# The joystick back ends a player's pad may need, each with a name only its
+# own code leaves in SDL2.dll: XInput (the common pads), DirectInput (older
+# ones), RAWINPUT and HIDAPI (pads read directly, several of one kind).
+WINDOWS_JOYSTICK_BACKENDS="XInput:SDL_XINPUT_ENABLED DirectInput:SDL_DIRECTINPUT_ENABLED
+  RAWINPUT:SDL_JOYSTICK_RAWINPUT HIDAPI:SDL_JOYSTICK_HIDAPI"
+
+# Fails, naming them, when SDL2.dll $1 was built without some of the back ends.
+windows_joystick_backends() {
+  missing=""
+  for backend in $WINDOWS_JOYSTICK_BACKENDS; do
+    strings "$1" | grep -qx "${backend#*:}" || missing="$missing ${backend%%:*}"
+  done
+  [ -z "$missing" ] && return 0
+  echo "windows: $(basename "$1") has no joystick back end for$missing" >&2
+  return 1
+}
+
 # The Debian source package each DLL of the prefix is built from.
 windows_dll_source() {
   case "$1" in
@@ -69,6 +86,7 @@ windows_ship() {
   windows_dll_source "$found" >/dev/null ||
     { echo "windows: no source package known for $found" >&2; return 1; }
   "$WINDOWS_TRIPLET-strip" --strip-unneeded -o "$4/$found" "$3/bin/$found"
+  [ "$found" != SDL2.dll ] || windows_joystick_backends "$4/$found" || return 1
   echo "$4/$found"
 }
 

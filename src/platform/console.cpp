@@ -17,7 +17,9 @@ static char const* from_environment(char const* name)
 
 void configure()
 {
-  settle_process();
+  std::string unsettled = settle_process();
+  if (!unsettled.empty())
+    refuse(unsettled);
   PlayerSettings player;
   if (!player.read(from_environment))
     refuse(player.refusal);
