@@ -50,9 +50,10 @@ find_library() {
   done
 }
 
-# The release number glibc writes into itself, e.g. 2.36.
+# The release number glibc writes into itself, e.g. 2.36. Printable ASCII
+# is named by its codes: some small systems' tr reads no classes after -c.
 glibc_version() {
-  tr -c '[:print:]' '\n' <"$1" | sed -n 's/.*GNU C Library.* version \([0-9]*\.[0-9]*\).*/\1/p' | head -n 1
+  tr -c '\040-\176' '\n' <"$1" | sed -n 's/.*GNU C Library.* version \([0-9]*\.[0-9]*\).*/\1/p' | head -n 1
 }
 
 older_than() {
