@@ -1,7 +1,10 @@
 #include "platform/console.h"
 #include <cstdlib>
-#include "platform/layer.h"
+#include "platform/input.h"
+#include "platform/outputs.h"
+#include "platform/pacing.h"
 #include "platform/system.h"
+#include "platform/window_keys.h"
 
 namespace console {
 
