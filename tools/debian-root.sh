@@ -30,7 +30,7 @@ debian_root() {
   sources=$(debian_lines deb "$suite")
   [ "$variant" = apt ] || sources=$(printf '%s\n' "$sources" | awk -v suite="$suite" '$3 == suite')
   [ -n "$sources" ] || { echo "debian-root: this machine's apt has no Debian sources" >&2; return 1; }
-  how="--variant=$variant --architectures=$arch --include=$packages
+  how="--variant=$variant --architectures=$arch ${packages:+--include=$packages}
     --hook-dir=/usr/share/mmdebstrap/hooks/merged-usr --skip=cleanup/apt/cache $suite"
   # Named for what it holds; keyed by where it comes from and who made it.
   name=$suite-$arch-$variant-$(echo "$how $listed relative" | md5sum | cut -c1-8)
