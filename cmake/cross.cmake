@@ -48,8 +48,11 @@ endif()
 unset(ENV{PKG_CONFIG_PATH})
 
 # Where the user-mode emulator is at hand, ctest runs the programs through it;
-# it finds the loader and libraries where multiarch put them.
-find_program(CROSS_EMULATOR_PATH ${CROSS_EMULATOR})
-if(CROSS_EMULATOR_PATH)
-  set(CMAKE_CROSSCOMPILING_EMULATOR ${CROSS_EMULATOR_PATH})
+# it finds the loader and libraries where multiarch put them. The machine's
+# own architecture needs none.
+if(CROSS_EMULATOR)
+  find_program(CROSS_EMULATOR_PATH ${CROSS_EMULATOR})
+  if(CROSS_EMULATOR_PATH)
+    set(CMAKE_CROSSCOMPILING_EMULATOR ${CROSS_EMULATOR_PATH})
+  endif()
 endif()

@@ -402,6 +402,11 @@ TEST_F(Documents, ReadmeAndManualPageNameEveryControl)
     expect_named(markdown_tables(section(read_file("README.md"), "## Controls", "## "), NAMES), program.all());
   }
   {
+    SCOPED_TRACE("packaging/linux/README.md");
+    expect_named(markdown_tables(section(read_file("packaging/linux/README.md"), "## Controls", "## "), NAMES),
+                 program.all());
+  }
+  {
     SCOPED_TRACE("packaging/deb/korvel.6");
     Named named;
     for (std::string const& label : roff_labels(section(read_file("packaging/deb/korvel.6"), ".SH CONTROLS", ".SH ")))

@@ -103,7 +103,9 @@ struct Port {
               "exit ${KORVEL_TEST_STATUS:-0}\n";
     }
     write_file(folder + "/korvel", game);
-    std::string text = read_file("packaging/port/Korvel.sh");
+    // What every launcher shares stands in its own line, as the release puts it.
+    std::string text = replaced(read_file("packaging/port/Korvel.sh"), "\n@LAUNCHER@\n",
+                                "\n" + read_file("packaging/launcher.sh"));
     text = replaced(text, "@TRIPLET@", triplet);
     text = replaced(text, "@LOADER_TAG@", loader_tag(triplet));
     text = replaced(text, "@GLIBC_NEEDED@", glibc_needed);

@@ -103,12 +103,13 @@ TEST(CleanRoot, LeavesNoMountAndRemovesNothingBeyondTheRoot)
   }
 }
 
-// Sourced, the helpers set their traps: an interrupt ends the script and the
-// root goes with it.
+// With the helpers' traps set, an interrupt ends the script and the root goes
+// with it.
 TEST(CleanRoot, AnInterruptEndsTheScriptAndRemovesTheRoot)
 {
   Folder base("cleanroot");
   ::Run run = shell(". tools/clean-root.sh\n"
+                    "clean_root_traps\n"
                     "CLEAN_ROOT=$(mktemp -d \"$BASE/korvel-root.XXXXXX\")\n"
                     "echo \"$CLEAN_ROOT\" >\"$BASE/root\"\n"
                     "kill -INT $$\n"
@@ -119,10 +120,10 @@ TEST(CleanRoot, AnInterruptEndsTheScriptAndRemovesTheRoot)
   EXPECT_FALSE(exists(trimmed(read_file(base.path + "/root"))));
 }
 
-// The tarball of a clean system is made from this machine's apt sources,
-// kept only when mmdebstrap made it, and the helper leaves its caller's
-// variables as they were.
-TEST(CleanRoot, MakesATarballFromTheMachinesSourcesOnlyWhenMmdebstrapSucceeds)
+// A clean system is made from this machine's apt sources and kept only when
+// mmdebstrap made it whole, a week-old one made again in its place; the
+// helper leaves its caller's variables as they were.
+TEST(DebianRoot, MakesASystemFromTheMachinesSourcesOnlyWhenMmdebstrapSucceeds)
 {
   struct Case {
     char const* name;
@@ -133,40 +134,82 @@ TEST(CleanRoot, MakesATarballFromTheMachinesSourcesOnlyWhenMmdebstrapSucceeds)
   EXPECT_NE(expected, "");
   for (Case const& c : cases) {
     SCOPED_TRACE(c.name);
-    Folder base("cleanroot");
-    std::string cache = base.path + "/cache", older = cache + "/root-bookworm+git-000000000000.tar";
-    std::filesystem::create_directories(cache);
+    Folder base("debianroot");
+    std::string cache = base.path + "/cache";
     std::filesystem::create_directories(base.path + "/bin");
-    write_file(older, "last week's\n");
-    // Keeps the sources it is given; writes half a tarball where it fails.
+    // Keeps the sources it is given and counts its calls; makes half a
+    // system where it fails.
     write_file(base.path + "/bin/mmdebstrap",
                "#!/bin/sh\n"
                "[ \"$1\" = --version ] && { echo 'mmdebstrap 1.0'; exit 0; }\n"
                "cat >\"$BASE/sources\"\n"
+               "echo call >>\"$BASE/calls\"\n"
                "for argument; do case $argument in *.part) target=$argument ;; esac; done\n"
-               "if [ \"$FAILS\" = 1 ]; then echo half >\"$target\"; exit 1; fi\n"
-               "tar -cf \"$target\" -T /dev/null\n");
+               "mkdir -p \"$target/var/cache/apt/archives\"\n"
+               "echo \"$STAMP\" >\"$target/stamp\"\n"
+               "[ \"$FAILS\" != 1 ]\n");
     chmod((base.path + "/bin/mmdebstrap").c_str(), 0755);
-    ::Run run = shell(". tools/clean-root.sh\n"
-                      "suite=mine packages=mine name=mine key=mine tarball=mine sources=mine\n"
-                      "if clean_root_tarball bookworm git; then echo \"made $CLEAN_ROOT_TARBALL\"; "
-                      "else echo failed; fi\n"
-                      "echo \"$suite $packages $name $key $tarball $sources\"\n",
-                      {"BASE=" + base.path, "PATH=" + base.path + "/bin:" + getenv("PATH"),
-                       "KORVEL_ROOT_CACHE=" + cache, std::string("FAILS=") + (c.fails ? "1" : "0")});
+    const std::string make = ". tools/debian-root.sh\n"
+                             "suite=mine packages=mine name=mine key=mine root=mine sources=mine\n"
+                             "if debian_root bookworm amd64 apt git; then :; else echo failed; fi\n"
+                             "echo \"$suite $packages $name $key $root $sources\"\n";
+    std::vector<std::string> env = {"BASE=" + base.path, "PATH=" + base.path + "/bin:" + getenv("PATH"),
+                                    "KORVEL_ROOT_CACHE=" + cache};
+    auto with = [&env](std::vector<std::string> more) {
+      more.insert(more.end(), env.begin(), env.end());
+      return more;
+    };
+    ::Run first = shell(make, with({"FAILS=0", "STAMP=last week's"}));
+    std::string root = first.out.substr(0, first.out.find('\n'));
+    ASSERT_EQ(read_file(root + "/stamp"), "last week's\n") << first.err;
+    // A week old, it is made again.
+    ASSERT_EQ(system(("touch -d '8 days ago' '" + root + "/.made'").c_str()), 0);
+    ::Run again = shell(make, with({std::string("FAILS=") + (c.fails ? "1" : "0"), "STAMP=today's"}));
+    EXPECT_EQ(read_file(base.path + "/sources"), expected);
     std::vector<std::string> kept;
     for (auto const& entry : std::filesystem::directory_iterator(cache))
-      kept.push_back(entry.path().filename());
-    ASSERT_EQ(kept.size(), 1u);
-    EXPECT_EQ(read_file(base.path + "/sources"), expected);
+      if (entry.path().extension() != ".lock")
+        kept.push_back(entry.path().string());
+    EXPECT_EQ(kept, std::vector<std::string>{root}) << "nothing half-made is left";
     if (c.fails) {
-      EXPECT_EQ(run.out, "failed\nmine mine mine mine mine mine\n");
-      EXPECT_EQ(kept[0], "root-bookworm+git-000000000000.tar") << "last week's is kept";
+      EXPECT_EQ(again.out, "failed\nmine mine mine mine mine mine\n");
+      EXPECT_EQ(read_file(root + "/stamp"), "last week's\n") << "last week's is kept";
     } else {
-      EXPECT_EQ(run.out, "made " + cache + "/" + kept[0] + "\nmine mine mine mine mine mine\n") << run.err;
-      EXPECT_NE(kept[0], "root-bookworm+git-000000000000.tar") << "the new one replaces it";
+      EXPECT_EQ(again.out, root + "\nmine mine mine mine mine mine\n") << again.err;
+      EXPECT_EQ(read_file(root + "/stamp"), "today's\n") << "the new one replaces it";
     }
   }
+}
+
+// Two programs asking for the same system at once: one makes it, the other
+// waits for it and takes it as made.
+TEST(DebianRoot, MakesASystemOnceForCallersAtOnce)
+{
+  Folder base("debianroot");
+  std::filesystem::create_directories(base.path + "/bin");
+  // Slow enough for the second caller to come while the first makes it.
+  write_file(base.path + "/bin/mmdebstrap",
+             "#!/bin/sh\n"
+             "[ \"$1\" = --version ] && { echo 'mmdebstrap 1.0'; exit 0; }\n"
+             "cat >/dev/null\n"
+             "echo call >>\"$BASE/calls\"\n"
+             "for argument; do case $argument in *.part) target=$argument ;; esac; done\n"
+             "mkdir -p \"$target/var/cache/apt/archives\"\n"
+             "sleep 1\n"
+             "touch \"$target/whole\"\n");
+  chmod((base.path + "/bin/mmdebstrap").c_str(), 0755);
+  ::Run run = shell(". tools/debian-root.sh\n"
+                    "for caller in 1 2; do\n"
+                    "  (root=$(debian_root bookworm amd64 extract libsdl2-2.0-0) &&\n"
+                    "    [ -e \"$root/whole\" ] && echo \"$root\" >\"$BASE/$caller\") &\n"
+                    "done\n"
+                    "wait\n",
+                    {"BASE=" + base.path, "PATH=" + base.path + "/bin:" + getenv("PATH"),
+                     "KORVEL_ROOT_CACHE=" + base.path + "/cache"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(read_file(base.path + "/calls"), "call\n");
+  EXPECT_NE(read_file(base.path + "/1"), "");
+  EXPECT_EQ(read_file(base.path + "/1"), read_file(base.path + "/2"));
 }
 
 // The lines, one a line, in order.

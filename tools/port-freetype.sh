@@ -3,7 +3,7 @@
 # ports carry Debian 12's (2.12.1), built from Debian 12's own source with its
 # patches against the Debian 11 system the game is built against, with the
 # features of Debian 12's libfreetype6 (zlib, libpng, brotli; no bzip2, no
-# HarfBuzz). Sourced after tools/arm.sh. The source is the newest Debian 12
+# HarfBuzz); the x86-64 archive carries the same. Sourced after tools/arm.sh. The source is the newest Debian 12
 # offers today, through this machine's own apt (tools/debian-source.sh), which
 # holds it to the archive's signed index; the ports' proof holds the screens
 # it draws to the native build's.
@@ -29,12 +29,15 @@ freetype_source() {
   echo "$base/source-$version"
 }
 
-# libfreetype.so.6 for $ARCH against system $sysroot, built once into the build
-# folder beside its copyright file; its folder is printed.
+# port_freetype ARCH SYSROOT: libfreetype.so.6 for architecture ARCH against
+# the system in folder SYSROOT, built once into the build folder beside its
+# copyright file; its folder is printed.
 port_freetype() {
-  local source built
+  local arch sysroot triplet source built
+  arch=$1 sysroot=$2
+  triplet=$(arch_fact "$arch" triplet) || exit 1
   source=$(freetype_source) || exit 1
-  built=$PWD/build-port/freetype/$ARCH-$( { echo "$sysroot $FREETYPE_CONFIGURE"; cat "$sysroot/.made" \
+  built=$PWD/build-port/freetype/$arch-$( { echo "$sysroot $FREETYPE_CONFIGURE"; cat "$sysroot/.made" \
     "$source/.debian-version" tools/port-freetype.sh; } | md5sum | cut -c1-12)
   if [ ! -e "$built/.built" ]; then
     # Only the build for the present system and script is kept.
@@ -46,23 +49,23 @@ port_freetype() {
       # the game's build is (cmake/cross.cmake); Debian's hardening flags,
       # which name the source from its own folder; the build folder and the
       # system are named so too, for the same library from any folder.
-      flags=$(cd "$source" && DEB_HOST_ARCH=$ARCH DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --export=sh)
+      flags=$(cd "$source" && DEB_HOST_ARCH=$arch DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --export=sh)
       eval "$flags"
-      CPPFLAGS="-nostdinc -isystem $($TRIPLET-gcc -print-file-name=include)
-        -isystem $sysroot/usr/include/$TRIPLET -isystem $sysroot/usr/include
+      CPPFLAGS="-nostdinc -isystem $($triplet-gcc -print-file-name=include)
+        -isystem $sysroot/usr/include/$triplet -isystem $sysroot/usr/include
         -ffile-prefix-map=$built/build=. -ffile-prefix-map=$sysroot/=/ $CPPFLAGS"
-      LDFLAGS="--sysroot=$sysroot -B$sysroot/usr/lib/$TRIPLET/ -L$sysroot/usr/lib/$TRIPLET
-        -Wl,-rpath-link,$sysroot/usr/lib/$TRIPLET -static-libgcc $LDFLAGS"
+      LDFLAGS="--sysroot=$sysroot -B$sysroot/usr/lib/$triplet/ -L$sysroot/usr/lib/$triplet
+        -Wl,-rpath-link,$sysroot/usr/lib/$triplet -static-libgcc $LDFLAGS"
       export CPPFLAGS="$(echo $CPPFLAGS)" LDFLAGS="$(echo $LDFLAGS)"
       export PKG_CONFIG=pkg-config PKG_CONFIG_SYSROOT_DIR=$sysroot
-      export PKG_CONFIG_LIBDIR=$sysroot/usr/lib/$TRIPLET/pkgconfig:$sysroot/usr/share/pkgconfig
+      export PKG_CONFIG_LIBDIR=$sysroot/usr/lib/$triplet/pkgconfig:$sysroot/usr/share/pkgconfig
       unset PKG_CONFIG_PATH
-      "$source/configure" --host="$TRIPLET" --prefix=/usr --libdir="/usr/lib/$TRIPLET" --disable-static \
+      "$source/configure" --host="$triplet" --prefix=/usr --libdir="/usr/lib/$triplet" --disable-static \
         $FREETYPE_CONFIGURE >configure.log 2>&1 || { cat configure.log >&2; exit 1; }
       make -j"$(nproc)" >make.log 2>&1 || { tail -n 40 make.log >&2; exit 1; }
     ) || exit 1
     # Stripped as Debian strips its libraries.
-    "$TRIPLET-strip" --remove-section=.comment --remove-section=.note --strip-unneeded \
+    "$triplet-strip" --remove-section=.comment --remove-section=.note --strip-unneeded \
       -o "$built/libfreetype.so.6" "$built/build/.libs/libfreetype.so.6"
     cp "$source/debian/copyright" "$built/copyright"
     rm -rf "$built/build"
