@@ -6,6 +6,7 @@
 #include <cstring>
 #include <dlfcn.h>
 #include <filesystem>
+#include <link.h>
 #include <signal.h>
 #include <sstream>
 #include <string>
@@ -294,6 +295,14 @@ static void unbind_above(std::string const& path, std::string const& ceiling)
 // Real libraries of this machine: glibc's own (Debian 12's libm needs
 // GLIBC_PRIVATE, libanl GLIBC_ABI_DT_RELR, which is glibc 2.36) and the SDL
 // 1.2 layer, which asks for glibc 2.34's dlopen as the ports' copy does.
+// The SDL 1.2 layer's file, also where this build runs on the subset.
+static std::string layer_library()
+{
+  void* layer = dlopen("libSDL-1.2.so.0", RTLD_NOW | RTLD_LOCAL);
+  link_map* map = 0;
+  return layer && dlinfo(layer, RTLD_DI_LINKMAP, &map) == 0 && map ? map->l_name : "";
+}
+
 TEST(DropVersionNeeds, RefusesInOneLineWhatItCannotDoAndLeavesTheLibraryAsItWas)
 {
   // Under emulation this process's libraries are the target system's, whose
@@ -302,7 +311,8 @@ TEST(DropVersionNeeds, RefusesInOneLineWhatItCannotDoAndLeavesTheLibraryAsItWas)
     GTEST_SKIP() << "the build machine's own libraries are not this process's";
   std::string libm = library_of(reinterpret_cast<void*>(static_cast<double (*)(double)>(&::cos)));
   std::string libanl = libm.substr(0, libm.rfind('/')) + "/libanl.so.1";
-  std::string sdl = library_of(reinterpret_cast<void*>(&SDL_Init));
+  std::string sdl = layer_library();
+  ASSERT_NE(sdl, "") << dlerror();
   struct Case {
     char const* name;
     std::string library;     // copied; "" for the text given as `made`
