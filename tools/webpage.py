@@ -96,6 +96,7 @@ class Browser:
         self.engine = engine
         self.profile = profile
         self.processes = []
+        os.makedirs(profile, exist_ok=True)
 
     def start(self, command, env=None, **options):
         process = subprocess.Popen(command, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
