@@ -85,6 +85,12 @@
     times = Math.max(times, 1);
     canvas.style.width = (WIDTH * times / ratio) + 'px';
     canvas.style.height = (HEIGHT * times / ratio) + 'px';
+    // Centred, the screen may fall between two device pixels: it is moved
+    // onto whole ones, so that each of its pixels stays a sharp square.
+    canvas.style.transform = '';
+    var at = canvas.getBoundingClientRect();
+    var dx = Math.round(at.left * ratio) / ratio - at.left, dy = Math.round(at.top * ratio) / ratio - at.top;
+    if (dx || dy) canvas.style.transform = 'translate(' + dx + 'px, ' + dy + 'px)';
   }
 
   window.addEventListener('resize', layout);
