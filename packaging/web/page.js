@@ -87,10 +87,13 @@
     canvas.style.height = (HEIGHT * times / ratio) + 'px';
     // Centred, the screen may fall between two device pixels: it is moved
     // onto whole ones, so that each of its pixels stays a sharp square.
-    canvas.style.transform = '';
+    // Padding the stage's far sides by twice the fraction moves the centred
+    // screen back by it.
+    stage.style.paddingRight = stage.style.paddingBottom = '';
     var at = canvas.getBoundingClientRect();
-    var dx = Math.round(at.left * ratio) / ratio - at.left, dy = Math.round(at.top * ratio) / ratio - at.top;
-    if (dx || dy) canvas.style.transform = 'translate(' + dx + 'px, ' + dy + 'px)';
+    var fx = at.left * ratio - Math.floor(at.left * ratio), fy = at.top * ratio - Math.floor(at.top * ratio);
+    if (fx > 0.01) stage.style.paddingRight = (2 * fx / ratio) + 'px';
+    if (fy > 0.01) stage.style.paddingBottom = (2 * fy / ratio) + 'px';
   }
 
   window.addEventListener('resize', layout);
