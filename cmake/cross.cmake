@@ -33,7 +33,8 @@ if(CROSS_SYSROOT)
       string(APPEND CROSS_INCLUDE " -isystem ${CROSS_SYSROOT}/usr/include/${folder}")
     endif()
   endforeach()
-  set(CMAKE_CXX_FLAGS_INIT "${CMAKE_CXX_FLAGS_INIT} -nostdinc${CROSS_INCLUDE}")
+  # The system's headers are named as on that system, wherever it lies here.
+  set(CMAKE_CXX_FLAGS_INIT "${CMAKE_CXX_FLAGS_INIT} -nostdinc${CROSS_INCLUDE} -ffile-prefix-map=${CROSS_SYSROOT}/=/")
   set(CMAKE_EXE_LINKER_FLAGS_INIT "-B${CROSS_SYSROOT}/usr/lib/${CROSS_TRIPLET}/
     -L${CROSS_SYSROOT}/usr/lib/gcc/${CROSS_TRIPLET}/${CROSS_CXX_VERSION}
     -L${CROSS_SYSROOT}/usr/lib/${CROSS_TRIPLET} -Wl,-rpath-link,${CROSS_SYSROOT}/usr/lib/${CROSS_TRIPLET}

@@ -22,6 +22,8 @@ elseif(KORVEL_SDL12 STREQUAL "subset")
   add_library(korvel_sdl12 ${KORVEL_SDL12_KIND} ${KORVEL_SDL12_SOURCES})
   set_target_properties(korvel_sdl12 PROPERTIES OUTPUT_NAME korvel-sdl12)
   target_include_directories(korvel_sdl12 INTERFACE ${CMAKE_CURRENT_LIST_DIR}/../src/sdl12)
+  # The platform asks the subset what the layer cannot tell (the window's room).
+  target_compile_definitions(korvel_sdl12 INTERFACE KORVEL_SDL12_SUBSET)
   target_link_libraries(korvel_sdl12 PRIVATE PkgConfig::SDL2)
   if(KORVEL_SDL12_KIND STREQUAL SHARED)
     # Installed beside the program, which looks for it there.

@@ -18,10 +18,25 @@ set_property(TARGET korvel APPEND PROPERTY LINK_DEPENDS ${CMAKE_SOURCE_DIR}/pack
 
 file(GLOB KORVEL_DATA CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/Data/*)
 list(REMOVE_ITEM KORVEL_DATA ${CMAKE_SOURCE_DIR}/Data/font.ttf)
+# The packager writes the data file's name as given into its loader, packs the
+# files in the order it is given them, and draws an id at random that only
+# keys a browser's cache of them: run in the page's folder on the files in
+# sorted order, with the data's SHA-256 for its id, the same files pack the
+# same bytes and name no folder of this machine.
+file(MAKE_DIRECTORY ${KORVEL_PAGE})
+set(KORVEL_DATA_PACKED ${KORVEL_DATA} ${CMAKE_SOURCE_DIR}/Data/font.ttf)
+list(SORT KORVEL_DATA_PACKED)
+set(KORVEL_DATA_PRELOADS)
+foreach(file ${KORVEL_DATA_PACKED})
+  get_filename_component(name ${file} NAME)
+  list(APPEND KORVEL_DATA_PRELOADS ${file}@/korvel/Data/${name})
+endforeach()
 add_custom_command(OUTPUT ${KORVEL_PAGE}/korvel.data ${KORVEL_PAGE}/korvel-data.js
-  COMMAND ${EMSCRIPTEN_ROOT_PATH}/tools/file_packager ${KORVEL_PAGE}/korvel.data
-    --preload ${CMAKE_SOURCE_DIR}/Data@/korvel/Data --js-output=${KORVEL_PAGE}/korvel-data.js
-  DEPENDS ${KORVEL_DATA} ${CMAKE_SOURCE_DIR}/Data/font.ttf
+  COMMAND ${EMSCRIPTEN_ROOT_PATH}/tools/file_packager korvel.data --preload ${KORVEL_DATA_PRELOADS}
+    --js-output=korvel-data.js
+  COMMAND ${CMAKE_COMMAND} -DDATA=korvel.data -DLOADER=korvel-data.js -P ${CMAKE_CURRENT_LIST_DIR}/data-id.cmake
+  WORKING_DIRECTORY ${KORVEL_PAGE}
+  DEPENDS ${KORVEL_DATA_PACKED} ${CMAKE_CURRENT_LIST_DIR}/data-id.cmake
   COMMENT "Packing Data/ for the page")
 
 set(KORVEL_PAGE_COPIES)

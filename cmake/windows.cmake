@@ -13,9 +13,9 @@ set_source_files_properties(${CMAKE_BINARY_DIR}/korvel.rc PROPERTIES
   OBJECT_DEPENDS "${KORVEL_WINDOWS_DIR}/korvel.ico;${KORVEL_WINDOWS_MANIFEST}")
 set_target_properties(korvel PROPERTIES WIN32_EXECUTABLE ON)
 
-# The shots' default folder is SDL2's preference path, asked of SDL2 itself.
-set_property(SOURCE ${CMAKE_SOURCE_DIR}/src/platform/system_windows.cpp APPEND PROPERTY
-  INCLUDE_DIRECTORIES ${SDL2_INCLUDE_DIRS})
+# Every end of a program passes through the platform, main's return included
+# (system_windows.cpp), which shows what went wrong where no console does.
+target_link_options(korvel_platform INTERFACE -Wl,--wrap=exit)
 
 # libpng is built static here, so the zlib it calls is linked in too.
 pkg_check_modules(ZLIB REQUIRED IMPORTED_TARGET zlib)

@@ -1,22 +1,12 @@
-#include <cstdio>
-#include <cstdlib>
 #include "platform/console.h"
-#include "shell/window.h"
+#include "shell/play.h"
 
 int main(int, char**)
 {
-  console::configure();
-  atexit(SDL_Quit);
-  static Window window;
-  if (window.initSDL() == 1)
-    return 1;
-  window.intro();
-  window.initMenu();
-
-  // Hand the console back to its own menu, even after a failed write, which
-  // was told as it happened; where there is no menu program, end normally.
-  fflush(stdout);
-  int status = console::finish();
-  console::hand_off();
-  return status;
+  Ending ending = play_korvel();
+  // Hand the console back to its own menu, even after a failed write; where
+  // there is no menu program, end normally.
+  if (ending.started)
+    console::hand_off();
+  return ending.status;
 }

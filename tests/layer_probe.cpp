@@ -14,22 +14,20 @@
 #include <vector>
 #include <SDL.h>
 #include <SDL_ttf.h>
-#include "platform/console.h"
-#include "shell/window.h"
+#include "platform/pad.h"
+#include "shell/play.h"
 
 #define NAME_OF(function) TEXT_OF(function)
 #define TEXT_OF(function) #function
 
 static const int F12_BUTTON = 255;
-// The script's presses travel through SDL's queue as user events (console.cpp).
-static const Uint8 SCRIPT_DOWN = SDL_USEREVENT;
 
 int SDL_PollEvent(SDL_Event* event)
 {
   typedef int (*Poller)(SDL_Event*);
   static Poller sdl = (Poller)dlsym(RTLD_NEXT, NAME_OF(SDL_PollEvent));
   int found = sdl(event);
-  if (found && event && event->type == SCRIPT_DOWN && event->user.code == F12_BUTTON) {
+  if (found && event && event->type == console::SCRIPT_DOWN && event->user.code == F12_BUTTON) {
     *event = SDL_Event{};
     event->type = SDL_KEYDOWN;
     event->key.state = SDL_PRESSED;
@@ -113,22 +111,8 @@ static int text()
   return 0;
 }
 
-// korvel's own start, menus and end, without the hand-off.
-static int play()
-{
-  console::configure();
-  atexit(SDL_Quit);
-  static Window window;
-  if (window.initSDL() == 1)
-    return 1;
-  window.intro();
-  window.initMenu();
-  fflush(stdout);
-  return console::finish();
-}
-
 int main()
 {
   char const* texts = getenv("KORVEL_PROBE_TEXTS");
-  return texts && strcmp(texts, "1") == 0 ? text() : play();
+  return texts && strcmp(texts, "1") == 0 ? text() : play_korvel().status;
 }

@@ -321,4 +321,31 @@ TEST_F(SubsetMatch, DamagedDataPrintsTheSame)
   system(("rm -rf '" + data + "'").c_str());
 }
 
+// SDL2's own input, every key korvel reads with and without modifiers, a
+// held key's repeats, a plain joystick's axes, hat and buttons and a game
+// controller's buttons and sticks, comes out of the subset as the same SDL
+// 1.2 events as out of the layer.
+TEST_F(SubsetMatch, InputComesOutAsTheLayersEvents)
+{
+  std::string layer_input = layer_build() + "/tests/input_probe";
+  static const struct { char const* mode; std::vector<char const*> seen; } MODES[] = {
+    {"0", {"  keydown pressed 273 mod 0000\n", "  keydown pressed 13 mod 0100\n", "  hat joystick 0 hat 0 value 1\n",
+           "  axis joystick 0 axis 1 value -32768\n", "  buttonup joystick 0 button 3 state 0\n"}},
+    {"1", {"  keyup released 274 mod 0000\n", "  buttondown joystick 0 button 6 state 1\n",
+           "  axis joystick 0 axis 1 value 32767\n", "  axis joystick 0 axis 5 value 32767\n"}},
+  };
+  for (auto const& m : MODES) {
+    SCOPED_TRACE(std::string("SDL12COMPAT_USE_GAME_CONTROLLERS=") + m.mode);
+    std::string mode = std::string("SDL12COMPAT_USE_GAME_CONTROLLERS=") + m.mode;
+    ::Run layer = run_korvel({"KORVEL_BIN=" + layer_input, mode});
+    ::Run subset = run_korvel({std::string("KORVEL_BIN=") + getenv("KORVEL_INPUT_PROBE"), mode});
+    ASSERT_EQ(layer.status, 0) << layer.err;
+    ASSERT_EQ(subset.status, 0) << subset.err;
+    // The layer made the events the steps stand for, so that a match means something.
+    for (char const* line : m.seen)
+      EXPECT_NE(layer.out.find(line), std::string::npos) << line << layer.out;
+    EXPECT_EQ(first_difference(layer.out, subset.out), "");
+  }
+}
+
 }  // namespace

@@ -4,6 +4,16 @@
 #include <string>
 #include <vector>
 
+// The window scale korvel fits the dummy video driver's 1024 x 768 display
+// with, where the player names none: the layer tells only the desktop's size
+// and leaves room for panels and a title bar; the subset sees the whole
+// display usable and a window with no borders.
+#ifdef KORVEL_SDL12_SUBSET
+#define DUMMY_DISPLAY_SCALE "3"
+#else
+#define DUMMY_DISPLAY_SCALE "2"
+#endif
+
 // A real 320 x 240 16-bit screen under whatever video driver the test runs
 // with (the dummy one in the suite), with the font engine started.
 SDL_Surface* open_screen();

@@ -238,7 +238,7 @@ TEST_F(Console, ThePresentedWindowIsTitledKorvel)
 TEST(ConsoleSettings, SdlDefaultsYieldToThePlayersOwn)
 {
   static const struct { char const* name; char const* value; } DEFAULTS[] = {
-    {"SDL12COMPAT_WINDOW_SCALING", "3"},
+    {"SDL12COMPAT_WINDOW_SCALING", DUMMY_DISPLAY_SCALE},
     {"SDL12COMPAT_SCALE_METHOD", "nearest"},
     {"SDL_AUDIODRIVER", "dummy"},
   };
@@ -268,9 +268,10 @@ static char const* given(char const* name)
 
 TEST(ConsoleSettings, TheWindowScaleIsAnIntegerFromOneToEight)
 {
+  // Unset or empty: what fits the display.
   static const struct { char const* text; char const* scale; } CASES[] = {
-    {0, "3"}, {"1", "1"}, {"3", "3"}, {"8", "8"},
-    {"", "3"}, {"0", 0}, {"9", 0}, {"10", 0}, {"-1", 0}, {"3.5", 0}, {" 3", 0}, {"03", 0}, {"8x", 0},
+    {0, DUMMY_DISPLAY_SCALE}, {"1", "1"}, {"3", "3"}, {"8", "8"},
+    {"", DUMMY_DISPLAY_SCALE}, {"0", 0}, {"9", 0}, {"10", 0}, {"-1", 0}, {"3.5", 0}, {" 3", 0}, {"03", 0}, {"8x", 0},
   };
   EnvSetting scaling("SDL12COMPAT_WINDOW_SCALING", 0);
   for (auto const& c : CASES) {
@@ -287,7 +288,7 @@ TEST(ConsoleSettings, TheWindowScaleIsAnIntegerFromOneToEight)
       EXPECT_EQ(getenv("SDL12COMPAT_WINDOW_SCALING"), nullptr) << "reading sets nothing";
       continue;
     }
-    EXPECT_STREQ(player.scale, c.scale);
+    EXPECT_STREQ(player.scale, c.text && *c.text ? c.scale : nullptr);
     console::Settings settings;
     settings.supply(player);
     EXPECT_STREQ(getenv("SDL12COMPAT_WINDOW_SCALING"), c.scale);

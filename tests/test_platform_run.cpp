@@ -45,6 +45,10 @@ TEST(PadScriptRun, BadSettingsStopTheProgramBeforeStartUp)
     {"1 end now\n", 1, "unexpected \"now\""},
     {"1 down 4\n7\n", 2, "a command (down, up, shot or end) is missing"},
     {"1 down 4\r\n2 jump 4", 2, "unknown command \"jump\""},   // a last line without its line end
+    // A byte-order mark is skipped only where an editor puts it, at the start.
+    {"1 down 4\n\xEF\xBB\xBF" "2 up 4\n", 2, "\"\xEF\xBB\xBF" "2\" is not a poll number"},
+    {"\xEF\xBB\xBF\xEF\xBB\xBF" "1 end\n", 1, "is not a poll number"},
+    {"\xEF\xBB" "1 end\n", 1, "is not a poll number"},
   };
   std::string script = temp_path("bad.txt");
   std::string trace = temp_path("bad-trace.txt");
@@ -84,14 +88,24 @@ TEST(PadScriptRun, AGoodScriptDrivesTheMenuAndEnds)
   std::string script = temp_path("good.txt"), record = temp_path("good-record.txt"),
               trace = temp_path("good-trace.txt");
   // The three events of poll 3 are read one per frame; the menu moves on the
-  // frame its repeat counter allows, poll 5.
-  write_file(script, "# down, and down again\n\n   # indented comment\n3 down 4\n3 up 4\n3 down 4\n6 end\n");
-  ::Run run = run_korvel({"KORVEL_PAD_SCRIPT=" + script, "KORVEL_PAD_RECORD=" + record, "KORVEL_TRACE=" + trace});
-  EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(read_file(record), "3 down 4\n4 up 4\n5 down 4\n6 end\n");
-  std::string traced = read_file(trace);
-  EXPECT_EQ(count_lines(traced, " M "), 5) << traced;
-  EXPECT_EQ(last_line(traced), "5 M 80 1");
+  // frame its repeat counter allows, poll 5. Saved by a Windows editor, with
+  // a byte-order mark and CR LF line ends, it plays the same.
+  static const struct { char const* what; char const* script; } SCRIPTS[] = {
+    {"plain", "# down, and down again\n\n   # indented comment\n3 down 4\n3 up 4\n3 down 4\n6 end\n"},
+    {"a byte-order mark, CR LF", "\xEF\xBB\xBF# down, and down again\r\n\r\n   # indented comment\r\n3 down 4\r\n"
+                                 "3 up 4\r\n3 down 4\r\n6 end\r\n"},
+    {"the mark before a command", "\xEF\xBB\xBF" "3 down 4\n3 up 4\n3 down 4\n6 end\n"},
+  };
+  for (auto const& c : SCRIPTS) {
+    SCOPED_TRACE(c.what);
+    write_file(script, c.script);
+    ::Run run = run_korvel({"KORVEL_PAD_SCRIPT=" + script, "KORVEL_PAD_RECORD=" + record, "KORVEL_TRACE=" + trace});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(read_file(record), "3 down 4\n4 up 4\n5 down 4\n6 end\n");
+    std::string traced = read_file(trace);
+    EXPECT_EQ(count_lines(traced, " M "), 5) << traced;
+    EXPECT_EQ(last_line(traced), "5 M 80 1");
+  }
   for (std::string const& file : {script, record, trace})
     unlink(file.c_str());
 }

@@ -409,3 +409,35 @@ TEST(PackageCheck, FailsAtOnceWhenThePackageCannotBeBuilt)
   EXPECT_EQ(asked.compare(0, strlen("-S . -B build-deb "), "-S . -B build-deb "), 0) << asked;
   EXPECT_EQ(asked.find('\n'), asked.size() - 1) << "built more than the package: " << asked;
 }
+
+// The Windows build refuses an SDL2.dll built without a joystick back end a
+// player's pad may need, naming each one missing; the names count only whole.
+TEST(WindowsJoysticks, AnSdl2DllWithoutABackEndIsRefusedNamingIt)
+{
+  const std::string XINPUT = "SDL_XINPUT_ENABLED", DINPUT = "SDL_DIRECTINPUT_ENABLED",
+                    RAWINPUT = "SDL_JOYSTICK_RAWINPUT", HIDAPI = "SDL_JOYSTICK_HIDAPI";
+  static const struct { char const* what; std::vector<std::string> names; char const* missing; } CASES[] = {
+    {"all four", {XINPUT, DINPUT, RAWINPUT, HIDAPI}, ""},
+    {"no HIDAPI", {XINPUT, DINPUT, RAWINPUT}, " HIDAPI"},
+    {"no DirectInput, no RAWINPUT", {XINPUT, HIDAPI}, " DirectInput RAWINPUT"},
+    {"none", {}, " XInput DirectInput RAWINPUT HIDAPI"},
+    {"a name inside a longer one", {XINPUT, DINPUT, RAWINPUT, HIDAPI + "_PS4"}, " HIDAPI"},
+  };
+  Folder folder("joysticks");
+  std::string dll = folder.path + "/SDL2.dll";
+  for (auto const& c : CASES) {
+    SCOPED_TRACE(c.what);
+    std::string bytes = std::string("MZ\x90\0\3\0", 6);
+    for (std::string const& name : c.names)
+      bytes += std::string(3, '\0') + name + std::string(3, '\0') + noise(40);
+    write_file(dll, bytes);
+    ::Run run = shell(". tools/windows.sh && windows_joystick_backends '" + dll + "'\n");
+    if (*c.missing == 0) {
+      EXPECT_EQ(run.status, 0) << run.err;
+      EXPECT_EQ(run.err, "");
+    } else {
+      EXPECT_EQ(run.status, 1);
+      EXPECT_EQ(run.err, std::string("windows: SDL2.dll has no joystick back end for") + c.missing + "\n");
+    }
+  }
+}

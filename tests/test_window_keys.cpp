@@ -121,7 +121,8 @@ TEST_F(WindowKeys, TheWindowIsTheScreenScaledAndFullScreenTogglesKeepTheScreen)
   ShownWindow window;
   ASSERT_TRUE(window.loaded()) << "not sdl12-compat";
   static const struct { char const* scale; char const* size; } SCALES[] = {
-    {0, "960x720"}, {"1", "320x240"}, {"2", "640x480"}, {"3", "960x720"},
+    {0, DUMMY_DISPLAY_SCALE == std::string("2") ? "640x480" : "960x720"},
+    {"1", "320x240"}, {"2", "640x480"}, {"3", "960x720"}, {"4", "1280x960"},
   };
   for (auto const& c : SCALES) {
     SCOPED_TRACE(c.scale ? c.scale : "unset");

@@ -83,9 +83,9 @@ cross_libs_zlib() {
   (
     cd "$work/src/zlib" || exit 1
     case $target in
-      web) cross_libs_step "$log" env CFLAGS=-Os emconfigure ./configure --static --prefix="$final" ;;
+      web) cross_libs_step "$log" env CFLAGS="-Os $CFLAGS" emconfigure ./configure --static --prefix="$final" ;;
       windows) cross_libs_step "$log" env CHOST=$CROSS_LIBS_MINGW CC=$CROSS_LIBS_MINGW-gcc-posix \
-        ./configure --static --prefix="$final" ;;
+        CFLAGS="-O3 $CFLAGS" ./configure --static --prefix="$final" ;;
     esac &&
       cross_libs_step "$log" make -j"$(nproc)" libz.a &&
       cross_libs_step "$log" make install DESTDIR="$work/root"
@@ -176,6 +176,12 @@ cross_libs() (
   # meanwhile.
   export EMSDK_PYTHON="${EMSDK_PYTHON:-/usr/bin/python3}" NODE_PATH=/usr/share/nodejs \
     PKG_CONFIG_SYSROOT_DIR=$work/root
+  # Files are named from the sources', the builds' and the stage's own
+  # folders, not from the temporary one, so that the same sources build the
+  # same libraries.
+  CFLAGS="-ffile-prefix-map=$work/src/= -ffile-prefix-map=$work/build/= -ffile-prefix-map=$work/root/=/"
+  CXXFLAGS=$CFLAGS
+  export CFLAGS CXXFLAGS
   for source in $CROSS_LIBS_SOURCES; do
     debian_source "$source" "$CROSS_LIBS_SUITE" "$work/src/$source" || exit 1
     version=$(cat "$work/src/$source/.debian-version")

@@ -43,11 +43,14 @@ port_freetype() {
     (
       cd "$built/build"
       # The compiler is kept to the older system's headers and libraries, as
-      # the game's build is (cmake/cross.cmake); Debian's hardening flags.
+      # the game's build is (cmake/cross.cmake); Debian's hardening flags,
+      # which name the source from its own folder; the build folder and the
+      # system are named so too, for the same library from any folder.
       flags=$(cd "$source" && DEB_HOST_ARCH=$ARCH DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --export=sh)
       eval "$flags"
       CPPFLAGS="-nostdinc -isystem $($TRIPLET-gcc -print-file-name=include)
-        -isystem $sysroot/usr/include/$TRIPLET -isystem $sysroot/usr/include $CPPFLAGS"
+        -isystem $sysroot/usr/include/$TRIPLET -isystem $sysroot/usr/include
+        -ffile-prefix-map=$built/build=. -ffile-prefix-map=$sysroot/=/ $CPPFLAGS"
       LDFLAGS="--sysroot=$sysroot -B$sysroot/usr/lib/$TRIPLET/ -L$sysroot/usr/lib/$TRIPLET
         -Wl,-rpath-link,$sysroot/usr/lib/$TRIPLET -static-libgcc $LDFLAGS"
       export CPPFLAGS="$(echo $CPPFLAGS)" LDFLAGS="$(echo $LDFLAGS)"

@@ -1,7 +1,10 @@
 #include "platform/console.h"
 #include <cstdlib>
-#include "platform/layer.h"
+#include "platform/input.h"
+#include "platform/outputs.h"
+#include "platform/pacing.h"
 #include "platform/system.h"
+#include "platform/window_keys.h"
 
 namespace console {
 
@@ -14,7 +17,9 @@ static char const* from_environment(char const* name)
 
 void configure()
 {
-  settle_process();
+  std::string unsettled = settle_process();
+  if (!unsettled.empty())
+    refuse(unsettled);
   PlayerSettings player;
   if (!player.read(from_environment))
     refuse(player.refusal);

@@ -1,8 +1,10 @@
+#include "platform/input.h"
 #include "platform/console.h"
 #include "platform/controller.h"
-#include "platform/layer.h"
+#include "platform/outputs.h"
 #include "platform/pad.h"
 #include "platform/shots.h"
+#include "platform/window_keys.h"
 
 namespace console {
 
@@ -12,15 +14,10 @@ static const struct { SDLKey key; Uint8 button; } KEYS[] = {
   {SDLK_SPACE, PAD_B}, {SDLK_z, PAD_B}, {SDLK_x, PAD_B}, {SDLK_b, PAD_B},
 };
 
-// Script events travel through SDL's queue apart from joystick 0's own, which
-// a game controller may be making at the same time.
-static const Uint8 SCRIPT_DOWN = SDL_USEREVENT, SCRIPT_UP = SDL_USEREVENT + 1;
-
 class Input {
 public:
   Script script;
   size_t fed = 0;       // script commands up to here are in SDL's queue or done
-  int polls = 0;
   bool translating = false;   // joystick 0 is a game controller in the standard layout
   Controller controller;
   PadEvent waiting[Controller::EVENTS_MAX];   // made by one event, read by the next polls
@@ -34,11 +31,6 @@ void start_input(PlayerSettings const& player)
   input = Input();
   input.script = player.script;
   input.translating = controller_mode();
-}
-
-int polls_made()
-{
-  return input.polls;
 }
 
 static bool push(Command const& command)
@@ -75,7 +67,7 @@ static void shoot_shown(std::string const& file)
 
 static void play_script()
 {
-  while (input.script.due(input.polls)) {
+  while (input.script.due(polls_made())) {
     Command const& command = input.script.take();
     if (command.order == Order::shot)
       shoot_shown(command.file);
@@ -151,7 +143,7 @@ static void deliver(SDL_Event* record, PadEvent const& pad)
   record->jbutton.which = PAD_JOYSTICK;
   record->jbutton.button = pad.button;
   record->jbutton.state = pad.down ? SDL_PRESSED : SDL_RELEASED;
-  note("%d %s %d\n", input.polls, pad.down ? "down" : "up", pad.button);
+  note("%d %s %d\n", polls_made(), pad.down ? "down" : "up", pad.button);
 }
 
 // Pad events left over by an earlier event come first, one per poll.
@@ -168,7 +160,7 @@ static bool deliver_waiting(SDL_Event* record)
 
 void poll(SDL_Event* record)
 {
-  input.polls++;
+  count_poll();
   play_script();
   if (deliver_waiting(record))
     return;

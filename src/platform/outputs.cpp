@@ -3,9 +3,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include "platform/outputs.h"
 #include "platform/complaint.h"
 #include "platform/console.h"
-#include "platform/layer.h"
 
 namespace console {
 
@@ -22,15 +22,11 @@ class Outputs {
 public:
   Output record;
   Output trace;
+  int polls = 0;
   bool lost = false;    // a write failed: the run ends with status 2
 };
 
 static Outputs outputs;
-
-std::string complaint(std::string const& where, std::string const& why)
-{
-  return "korvel: " + where + ": " + why;
-}
 
 void refuse(std::string const& line)
 {
@@ -83,6 +79,16 @@ void start_outputs(PlayerSettings const& player)
   outputs = Outputs();
   open_output(outputs.record, player.record, "pad record");
   open_output(outputs.trace, player.trace, "trace");
+}
+
+void count_poll()
+{
+  outputs.polls++;
+}
+
+int polls_made()
+{
+  return outputs.polls;
 }
 
 void note(char const* format, ...)

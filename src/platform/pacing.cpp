@@ -5,8 +5,9 @@
 #ifdef __EMSCRIPTEN__
 #include <emscripten.h>
 #endif
+#include "platform/pacing.h"
 #include "platform/console.h"
-#include "platform/layer.h"
+#include "platform/window_keys.h"
 
 namespace console {
 
@@ -23,7 +24,6 @@ public:
   bool fast = false;
   bool fullscreen_wanted = false;
   Clock::time_point due;
-  SDL_Surface* shown = 0;
 };
 
 static Pacing pacing;
@@ -46,11 +46,6 @@ void start_pacing(PlayerSettings const& player)
   pacing = Pacing();
   pacing.fast = player.fast;
   pacing.fullscreen_wanted = player.fullscreen;
-}
-
-SDL_Surface* shown_screen()
-{
-  return pacing.shown;
 }
 
 static void entitle()
@@ -79,7 +74,7 @@ void present(SDL_Surface* screen)
   pacing.fullscreen_wanted = false;
   SDL_Flip(screen);
   entitle();
-  pacing.shown = screen;
+  presented(screen);
   if (!pacing.fast)
     pace();
 #ifdef __EMSCRIPTEN__

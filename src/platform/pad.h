@@ -7,6 +7,10 @@ namespace console {
 static const Uint8 PAD_UP = 0, PAD_LEFT = 2, PAD_DOWN = 4, PAD_RIGHT = 6, PAD_START = 8, PAD_B = 13;
 static const Uint8 PAD_JOYSTICK = 0;
 
+// A script's presses travel through SDL's queue apart from joystick 0's own,
+// which a game controller may be making at the same time.
+static const Uint8 SCRIPT_DOWN = SDL_USEREVENT, SCRIPT_UP = SDL_USEREVENT + 1;
+
 // One pad event: a button of joystick 0 going down or up.
 struct PadEvent {
   bool down = false;

@@ -10,6 +10,8 @@ namespace console {
 
 static const int BUTTON_LAST = 255;
 static const size_t NUMBER_DIGITS_MAX = 9;   // keeps every number inside an int
+// What a text editor may put before the first line to say the file is UTF-8.
+static char const* const BYTE_ORDER_MARK = "\xEF\xBB\xBF";
 
 // A plain decimal number, no sign; -1 for anything else.
 static int number(std::string const& word)
@@ -103,12 +105,6 @@ bool Script::load(char const* path, char const* start)
   return good;
 }
 
-static void take_from(char const* start, std::string& file)
-{
-  if (start && absolute_path(start) && !absolute_path(file.c_str()))
-    file = std::string(start) + "/" + file;
-}
-
 // The next line up to its end or the file's; false at the end. A line is
 // read as far as a zero byte, as C strings are.
 static bool read_line(FILE* file, std::string& text)
@@ -133,14 +129,16 @@ bool Script::read(FILE* file, char const* start)
   bool good = true;
   while (read_line(file, text)) {
     line++;
+    if (line == 1 && text.compare(0, 3, BYTE_ORDER_MARK) == 0)
+      text.erase(0, 3);
     if (ignored(text))
       continue;
     Command command;
     good = parse(text, previous, command, why);
     if (!good)
       break;
-    if (command.order == Order::shot)
-      take_from(start, command.file);
+    if (command.order == Order::shot && start && absolute_path(start))
+      command.file = from_start(command.file.c_str(), start);
     previous = command.poll;
     commands.push_back(command);
   }

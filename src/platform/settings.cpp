@@ -1,9 +1,11 @@
 #include "platform/settings.h"
 #include <SDL.h>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include "platform/complaint.h"
 #include "platform/system.h"
+#include "platform/window_size.h"
 
 namespace console {
 
@@ -55,9 +57,7 @@ static std::string resolved(char const* path, char const* start)
 {
   if (!path)
     return "";
-  if (!start || absolute_path(path))
-    return path;
-  return std::string(start) + "/" + path;
+  return start ? from_start(path, start) : path;
 }
 
 // KORVEL_SHOTS, or the user's data folder; empty where there is none.
@@ -80,8 +80,8 @@ bool PlayerSettings::read_switch(Lookup lookup, char const* name, bool& value)
 bool PlayerSettings::read_scale(Lookup lookup)
 {
   char const* wanted = value_of(lookup, "KORVEL_SCALE");
-  scale = wanted ? scale_of(wanted) : SCALES[SCALE_DEFAULT - 1];
-  if (scale)
+  scale = wanted ? scale_of(wanted) : 0;
+  if (scale || !wanted)
     return true;
   refusal = complaint(setting("KORVEL_SCALE", wanted), "the window scale must be an integer from 1 to 8");
   return false;
@@ -114,7 +114,9 @@ void Settings::supply(PlayerSettings const& player)
 {
   take_back();
   char const* values[COUNT] = {};
-  values[WINDOW_SCALING] = player.scale;
+  if (!player.scale && !getenv(NAMES[WINDOW_SCALING]))
+    snprintf(fitted, sizeof fitted, "%d", display_scale());
+  values[WINDOW_SCALING] = player.scale ? player.scale : fitted;
   values[SCALE_METHOD] = "nearest";
   values[AUDIO_DRIVER] = "dummy";   // audio is started but never played: no sound device needed
   values[GAME_CONTROLLERS] = compat_library() ? "1" : 0;

@@ -10,11 +10,11 @@ namespace console {
 // unset; the paths come out resolved against the folder the player started in.
 class PlayerSettings {
 public:
-  static const int SCALE_DEFAULT = 3, SCALE_MAX = 8;
+  static const int SCALE_MAX = 8;
 
   bool fast = false;
   bool fullscreen = false;
-  char const* scale = 0;        // the window scale's text, "1" to "8"
+  char const* scale = 0;        // the window scale's text, "1" to "8"; null: what fits the display
   std::string record;           // the files to write, or empty
   std::string trace;
   std::string shots;            // the folder for F12's shots; empty where none is known
@@ -37,6 +37,7 @@ public:
   static const int COUNT = 4;
 
   char const* supplied[COUNT] = {};   // the value the layer set, or null
+  char fitted[12] = {};               // the scale that fits the display, as text
 
   void supply(PlayerSettings const& player);
   void take_back();

@@ -13,11 +13,15 @@ typedef char const* (*Lookup)(char const* name);
 // Readies the process before the settings are read. Windows has no launcher
 // to do it: standard output reaches the console korvel was started from, the
 // folder it was started in becomes the start folder and its own folder, where
-// Data/ is, the working one.
-void settle_process();
+// Data/ is, the working one. Returns the line that refuses to go on, or "".
+std::string settle_process();
 
 // Whether a path names the same file wherever the program stands.
 bool absolute_path(char const* path);
+
+// A path as the player means it who started korvel in folder `start` (an
+// absolute path).
+std::string from_start(char const* path, char const* start);
 
 // Sets a variable of the environment, or removes it (a null value).
 void set_variable(char const* name, char const* value);

@@ -13,13 +13,19 @@ static char const* const PLATFORM_MENU_DIR = "/usr/gp2x";
 static char const* const PLATFORM_MENU = "/usr/gp2x/gp2xmenu";
 
 // A launcher (the installed command, the port's, ./play) has readied it.
-void settle_process()
+std::string settle_process()
 {
+  return "";
 }
 
 bool absolute_path(char const* path)
 {
   return path[0] == '/';
+}
+
+std::string from_start(char const* path, char const* start)
+{
+  return absolute_path(path) ? path : std::string(start) + "/" + path;
 }
 
 void set_variable(char const* name, char const* value)

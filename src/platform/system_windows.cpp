@@ -1,5 +1,6 @@
 #include "platform/system.h"
 #include <windows.h>
+#include <shlobj.h>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -8,13 +9,59 @@
 #include <fcntl.h>
 #include <io.h>
 #include <sys/stat.h>
-#include <SDL_filesystem.h>
+#include <SDL.h>
+#include "platform/complaint.h"
 
 namespace console {
 
 // The longest path Windows hands over, in UTF-16 units.
 static const DWORD PATH_UNITS_MAX = 32768;
 static char const* const START_DIR = "KORVEL_START_DIR";
+static wchar_t const* const BOX_TITLE = L"korvel";
+
+// Where a standard stream went when it reached neither a console nor a file
+// (a double-click in Explorer): a file of its own, shown in a message box if
+// the run ends badly.
+class Told {
+public:
+  std::wstring out, error;   // the files standing in for them, or empty
+  UINT console_page = 0;     // the console's output code page before korvel's, or 0
+};
+
+static Told told;
+
+static std::string utf8(wchar_t const* text, int units = -1)
+{
+  int bytes = WideCharToMultiByte(CP_UTF8, 0, text, units, 0, 0, 0, 0);
+  std::string converted(bytes > 0 ? bytes : 0, '\0');
+  if (bytes > 0)
+    WideCharToMultiByte(CP_UTF8, 0, text, units, &converted[0], bytes, 0, 0);
+  if (units < 0 && !converted.empty())
+    converted.pop_back();   // the terminating zero
+  return converted;
+}
+
+static std::wstring wide(std::string const& text)
+{
+  int units = MultiByteToWideChar(CP_UTF8, 0, text.c_str(), int(text.size()), 0, 0);
+  std::wstring converted(units > 0 ? units : 0, L'\0');
+  if (units > 0)
+    MultiByteToWideChar(CP_UTF8, 0, text.c_str(), int(text.size()), &converted[0], units);
+  return converted;
+}
+
+// The system's words for an error number of Windows'.
+static std::string reason(DWORD error)
+{
+  wchar_t* words = 0;
+  DWORD units = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                               0, error, 0, (wchar_t*)&words, 0, 0);
+  std::string said = units ? utf8(words, int(units)) : "error " + std::to_string(error);
+  LocalFree(words);
+  while (!said.empty() && (said.back() == '\n' || said.back() == '\r' || said.back() == '.'))
+    said.pop_back();
+  return said;
+}
 
 // A program of the window subsystem gets no standard output unless it was
 // redirected; started from a console, it borrows that one.
@@ -24,15 +71,62 @@ static bool reaches_somewhere(DWORD which)
   return handle && handle != INVALID_HANDLE_VALUE && GetFileType(handle) != FILE_TYPE_UNKNOWN;
 }
 
+// A temporary file standing in for a stream that reaches nowhere; its name,
+// or empty.
+static std::wstring stand_in(FILE* stream)
+{
+  wchar_t folder[MAX_PATH + 1], name[MAX_PATH + 1];
+  if (!GetTempPathW(MAX_PATH + 1, folder) || !GetTempFileNameW(folder, L"kvl", 0, name))
+    return L"";
+  if (!_wfreopen(name, L"w+b", stream)) {
+    _wremove(name);
+    return L"";
+  }
+  return name;
+}
+
+// What was written on a stream's stand-in, which then goes.
+static std::string said_on(FILE* stream, std::wstring const& file)
+{
+  std::string text;
+  if (file.empty())
+    return text;
+  fflush(stream);
+  rewind(stream);
+  char chunk[4096];
+  for (size_t got; (got = fread(chunk, 1, sizeof chunk, stream)) > 0;)
+    text.append(chunk, got);
+  _wfreopen(L"NUL", L"wb", stream);
+  _wremove(file.c_str());
+  return text;
+}
+
+// Lines in UTF-8 reach a console as written while korvel runs; its own code
+// page comes back at the end.
+static void speak_utf8()
+{
+  HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
+  DWORD mode;
+  if (!GetConsoleMode(error, &mode) && !GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode))
+    return;
+  told.console_page = GetConsoleOutputCP();
+  SetConsoleOutputCP(CP_UTF8);
+}
+
 static void reach_console()
 {
   bool out = reaches_somewhere(STD_OUTPUT_HANDLE), error = reaches_somewhere(STD_ERROR_HANDLE);
   if ((!out || !error) && AttachConsole(ATTACH_PARENT_PROCESS)) {
     if (!out)
-      freopen("CONOUT$", "w", stdout);
+      out = freopen("CONOUT$", "w", stdout) != 0;
     if (!error)
-      freopen("CONOUT$", "w", stderr);
+      error = freopen("CONOUT$", "w", stderr) != 0;
   }
+  speak_utf8();
+  if (!out)
+    told.out = stand_in(stdout);
+  if (!error)
+    told.error = stand_in(stderr);
 }
 
 // Lines end in "\n" alone, as on every other system: the trace, the
@@ -44,37 +138,55 @@ static void bytes_as_written()
   _setmode(_fileno(stderr), _O_BINARY);
 }
 
+// Names reach the C library in the code page the manifest asks for, UTF-8,
+// from Windows 10 version 1903 on; an older one would hand them over mangled.
+static std::string utf8_names()
+{
+  UINT page = GetACP();
+  if (page == CP_UTF8)
+    return "";
+  return complaint("Windows", "file names reach programs in code page " + std::to_string(page) +
+                                  ", not UTF-8: korvel needs Windows 10 version 1903 or later");
+}
+
 // The folder the player started korvel in, unless a launcher named it.
-static void note_start_folder()
+static std::string note_start_folder()
 {
   char const* named = getenv(START_DIR);
   if (named && *named)
-    return;
-  char* here = _getcwd(0, 0);
-  if (here)
-    set_variable(START_DIR, here);
-  free(here);
+    return "";
+  std::wstring here(PATH_UNITS_MAX, L'\0');
+  DWORD length = GetCurrentDirectoryW(PATH_UNITS_MAX, &here[0]);
+  if (length == 0 || length >= PATH_UNITS_MAX)
+    return complaint("the folder korvel was started in", "cannot be told: " + reason(GetLastError()));
+  set_variable(START_DIR, utf8(here.c_str(), int(length)).c_str());
+  return "";
 }
 
 // The game reads Data/ from the working folder: korvel.exe's own.
-static void enter_game_folder()
+static std::string enter_game_folder()
 {
   std::wstring path(PATH_UNITS_MAX, L'\0');
   DWORD length = GetModuleFileNameW(0, &path[0], PATH_UNITS_MAX);
+  if (length == 0 || length == PATH_UNITS_MAX)
+    return complaint("korvel.exe", "cannot tell its own folder: " + reason(GetLastError()));
   path.resize(length);
-  size_t separator = path.find_last_of(L"\\/");
-  if (length == 0 || length == PATH_UNITS_MAX || separator == std::wstring::npos)
-    return;
-  path.resize(separator + 1);
-  SetCurrentDirectoryW(path.c_str());
+  path.resize(path.find_last_of(L"\\/") + 1);
+  if (!SetCurrentDirectoryW(path.c_str()))
+    return complaint(utf8(path.c_str()), "cannot enter korvel's folder: " + reason(GetLastError()));
+  return "";
 }
 
-void settle_process()
+std::string settle_process()
 {
   reach_console();
   bytes_as_written();
-  note_start_folder();
-  enter_game_folder();
+  std::string refusal = utf8_names();
+  if (refusal.empty())
+    refusal = note_start_folder();
+  if (refusal.empty())
+    refusal = enter_game_folder();
+  return refusal;
 }
 
 static bool separator(char c)
@@ -82,12 +194,51 @@ static bool separator(char c)
   return c == '/' || c == '\\';
 }
 
-// "C:\games", "\\server\share" and "\games" (the root of the drive) alike.
+static bool drive_letter(char const* path)
+{
+  return isalpha((unsigned char)path[0]) && path[1] == ':';
+}
+
+// "C:\games" and "\\server\share\games" alike; "C:games" and "\games" hang
+// on the drive the program stands on.
 bool absolute_path(char const* path)
 {
   if (separator(path[0]))
-    return true;
-  return isalpha((unsigned char)path[0]) && path[1] == ':' && separator(path[2]);
+    return separator(path[1]);
+  return drive_letter(path) && separator(path[2]);
+}
+
+// The top of a start folder: its drive ("C:") or its share ("\\server\share").
+static std::string top_of(std::string const& start)
+{
+  if (drive_letter(start.c_str()))
+    return start.substr(0, 2);
+  size_t share = start.find_first_of("/\\", 2);
+  size_t end = share == std::string::npos ? share : start.find_first_of("/\\", share + 1);
+  return start.substr(0, end);
+}
+
+// As a command prompt means it: "C:games" from drive C's current folder
+// (the start folder when it is on C), "\games" from the start folder's drive.
+std::string from_start(char const* path, char const* start)
+{
+  if (absolute_path(path))
+    return path;
+  if (separator(path[0]))
+    return top_of(start) + path;
+  if (!drive_letter(path))
+    return std::string(start) + "/" + path;
+  std::string rest = path + 2;
+  if (toupper((unsigned char)start[0]) == toupper((unsigned char)path[0]) && drive_letter(start))
+    return rest.empty() ? start : std::string(start) + "\\" + rest;
+  wchar_t const variable[] = {L'=', wchar_t(toupper((unsigned char)path[0])), L':', 0};
+  std::wstring current(PATH_UNITS_MAX, L'\0');
+  DWORD length = GetEnvironmentVariableW(variable, &current[0], PATH_UNITS_MAX);
+  std::string folder = length > 0 && length < PATH_UNITS_MAX ? utf8(current.c_str(), int(length))
+                                                             : std::string(path, 2) + "\\";
+  if (!separator(folder.back()) && !rest.empty())
+    folder += "\\";
+  return folder + rest;
 }
 
 void set_variable(char const* name, char const* value)
@@ -96,15 +247,14 @@ void set_variable(char const* name, char const* value)
   _putenv((std::string(name) + "=" + (value ? value : "")).c_str());
 }
 
-// SDL's preference path for korvel, the user's application data folder.
+// The user's application data folder (SDL's preference path for korvel),
+// made only when the first shot is saved.
 std::string default_shots_folder(Lookup)
 {
-  char* preferred = SDL_GetPrefPath("", "korvel");
-  std::string folder = preferred ? preferred : "";
-  SDL_free(preferred);
-  if (!folder.empty() && separator(folder.back()))
-    folder.pop_back();
-  return folder;
+  wchar_t data[MAX_PATH + 1];
+  if (SHGetFolderPathW(0, CSIDL_APPDATA, 0, SHGFP_TYPE_CURRENT, data) != S_OK)
+    return "";
+  return utf8(data) + "\\korvel";
 }
 
 // A drive or a server above the folder cannot be made and need not be: only
@@ -144,4 +294,31 @@ void hand_over_to_menu()
 {
 }
 
+// Before the run ends with `status`: where nothing showed what korvel said
+// and the run ends badly, a message box says it (the window closed first),
+// what it said on standard error, or else on standard output (a start that
+// failed); the console gets its own code page back.
+static void tell_the_end(int status)
+{
+  fflush(stdout);
+  fflush(stderr);
+  if (told.console_page)
+    SetConsoleOutputCP(told.console_page);
+  std::string error = said_on(stderr, told.error), out = said_on(stdout, told.out);
+  std::string said = error.empty() ? out : error;
+  if (status == 0 || said.empty())
+    return;
+  SDL_Quit();
+  MessageBoxW(0, wide(said).c_str(), BOX_TITLE, MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
+}
+
+}
+
+// Every end of the process passes here, main's return included: the linker
+// hands korvel.exe's calls of exit to this (cmake/windows.cmake).
+extern "C" [[noreturn]] void __real_exit(int status);
+extern "C" [[noreturn]] void __wrap_exit(int status)
+{
+  console::tell_the_end(status);
+  __real_exit(status);
 }

@@ -1,6 +1,7 @@
+#include "platform/window_keys.h"
 #include <cstdio>
 #include <ctime>
-#include "platform/layer.h"
+#include "platform/outputs.h"
 #include "platform/shots.h"
 
 namespace console {
@@ -12,6 +13,7 @@ class WindowKeys {
 public:
   std::string shots;          // the folder F12 saves in
   bool enter_taken = false;   // Alt+Enter went to the window; so does its release
+  SDL_Surface* shown = 0;
 };
 
 static WindowKeys keys;
@@ -20,6 +22,16 @@ void start_window_keys(PlayerSettings const& player)
 {
   keys = WindowKeys();
   keys.shots = player.shots;
+}
+
+void presented(SDL_Surface* screen)
+{
+  keys.shown = screen;
+}
+
+SDL_Surface* shown_screen()
+{
+  return keys.shown;
 }
 
 static void toggle_fullscreen()
@@ -57,7 +69,7 @@ static WindowAction window_action(SDL_Event const& event)
 
 static void take_shot()
 {
-  SDL_Surface* shown = shown_screen();
+  SDL_Surface* shown = keys.shown;
   if (!shown) {
     fprintf(stderr, "korvel: no screen to save yet\n");
     return;

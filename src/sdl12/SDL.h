@@ -84,6 +84,9 @@ typedef SDL12_Joystick SDL_Joystick;
 #define KMOD_ALT KMOD12_ALT
 
 #define SDL_Init SDL12_Init
+#define SDL_InitSubSystem SDL12_InitSubSystem
+#define SDL_QuitSubSystem SDL12_QuitSubSystem
+#define SDL_WasInit SDL12_WasInit
 #define SDL_Quit SDL12_Quit
 #define SDL_GetError SDL12_GetError
 #define SDL_SetError SDL12_SetError

@@ -31,12 +31,21 @@ public:
   }
 };
 
-// 1.2 lists the joysticks once, when its joystick part starts; a game
-// controller is read through the standard layout where the layer is asked to.
+// Plain joysticks: 1.2 lists them once, when its joystick part starts.
 struct Joystick {
   SDL_Joystick* joystick = 0;
+  SDL_JoystickID id = -1;
+};
+
+// Where the layer is asked to read game controllers, joystick 0 is the pad:
+// the first controller SDL sees, or the first one to come when none is there;
+// one that goes away lets its buttons and sticks go, and the next one present
+// takes its place. Other controllers are not read.
+class Pad {
+public:
   SDL_GameController* controller = 0;
   SDL_JoystickID id = -1;
+  bool seen = false;   // joystick 0 stays once a pad came
 };
 
 class Pads {
@@ -45,6 +54,7 @@ public:
   bool controllers = false;
   int count = 0;
   Joystick joysticks[JOYSTICKS_MAX];
+  Pad pad;
 };
 
 static Queue queue;
@@ -62,6 +72,31 @@ static bool controllers_asked()
   return value && atoi(value) != 0;
 }
 
+// Takes the first controller present, but the one going away, as the pad.
+static void find_pad(SDL_JoystickID leaving)
+{
+  for (int i = 0; i < SDL_NumJoysticks() && !pads.pad.controller; i++) {
+    if (!SDL_IsGameController(i) || SDL_JoystickGetDeviceInstanceID(i) == leaving)
+      continue;
+    pads.pad.controller = SDL_GameControllerOpen(i);
+    if (pads.pad.controller) {
+      pads.pad.id = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(pads.pad.controller));
+      pads.pad.seen = true;
+    }
+  }
+}
+
+// The pad went away. SDL2 has let go of what it held, as events of its own
+// before this one; the next controller present takes its place.
+static void lose_pad()
+{
+  SDL_GameControllerClose(pads.pad.controller);
+  SDL_JoystickID leaving = pads.pad.id;
+  pads.pad = Pad();
+  pads.pad.seen = true;
+  find_pad(leaving);
+}
+
 void joysticks_start()
 {
   if (pads.started)
@@ -69,40 +104,51 @@ void joysticks_start()
   pads = Pads();
   pads.started = true;
   pads.controllers = controllers_asked();
+  if (pads.controllers) {
+    find_pad(-1);
+    return;
+  }
   int found = SDL_NumJoysticks();
   pads.count = found < 0 ? 0 : found > JOYSTICKS_MAX ? JOYSTICKS_MAX : found;
 }
 
 void joysticks_stop()
 {
-  for (int i = 0; i < pads.count; i++) {
-    if (pads.joysticks[i].controller)
-      SDL_GameControllerClose(pads.joysticks[i].controller);
-    else if (pads.joysticks[i].joystick)
+  if (pads.pad.controller)
+    SDL_GameControllerClose(pads.pad.controller);
+  for (int i = 0; i < pads.count; i++)
+    if (pads.joysticks[i].joystick)
       SDL_JoystickClose(pads.joysticks[i].joystick);
-  }
   pads = Pads();
+}
+
+// The controllers attached, joystick 0 among them once a pad has come.
+static int controllers_count()
+{
+  int count = 0;
+  for (int i = 0; i < SDL_NumJoysticks() && count < JOYSTICKS_MAX; i++)
+    count += SDL_IsGameController(i) ? 1 : 0;
+  return count == 0 && pads.pad.seen ? 1 : count;
 }
 
 int SDL12_NumJoysticks(void)
 {
-  return pads.count;
+  if (!pads.started)
+    return 0;
+  return pads.controllers ? controllers_count() : pads.count;
 }
 
 SDL12_Joystick* SDL12_JoystickOpen(int index)
 {
-  if (index < 0 || index >= pads.count) {
+  if (index < 0 || index >= SDL12_NumJoysticks()) {
     SDL_SetError("Invalid joystick device index");
     return 0;
   }
+  if (pads.controllers)
+    return (SDL12_Joystick*)&pads.pad;
   Joystick& pad = pads.joysticks[index];
   if (!pad.joystick) {
-    if (pads.controllers && SDL_IsGameController(index)) {
-      pad.controller = SDL_GameControllerOpen(index);
-      pad.joystick = pad.controller ? SDL_GameControllerGetJoystick(pad.controller) : 0;
-    } else {
-      pad.joystick = SDL_JoystickOpen(index);
-    }
+    pad.joystick = SDL_JoystickOpen(index);
     if (!pad.joystick)
       return 0;
     pad.id = SDL_JoystickInstanceID(pad.joystick);
@@ -110,14 +156,19 @@ SDL12_Joystick* SDL12_JoystickOpen(int index)
   return (SDL12_Joystick*)&pad;
 }
 
-// The 1.2 number of an open joystick, or -1; `controller` tells which of its
-// events count: a controller's, or the plain joystick's.
-static int pad_of(SDL_JoystickID id, bool controller)
+// The 1.2 number of an open plain joystick, or -1.
+static int joystick_of(SDL_JoystickID id)
 {
   for (int i = 0; i < pads.count; i++)
     if (pads.joysticks[i].joystick && pads.joysticks[i].id == id)
-      return (pads.joysticks[i].controller != 0) == controller ? i : -1;
+      return i;
   return -1;
+}
+
+// 0 for the pad's events, -1 for any other controller's.
+static int pad_of(SDL_JoystickID id)
+{
+  return pads.pad.controller && pads.pad.id == id ? 0 : -1;
 }
 
 static const struct { SDL_Keycode sdl2; SDL12Key sdl12; char const* name; } KEYS[] = {
@@ -196,22 +247,30 @@ static bool translated(SDL_Event const& event, SDL12_Event& made)
     made.key.keysym.sym = key_of(event.key.keysym.sym);
     made.key.keysym.mod = SDL12Mod(event.key.keysym.mod & MODIFIERS_12);
     return true;
+  case SDL_CONTROLLERDEVICEADDED:
+    if (pads.controllers && !pads.pad.controller)
+      find_pad(-1);
+    return false;
+  case SDL_CONTROLLERDEVICEREMOVED:
+    if (pads.pad.controller && event.cdevice.which == pads.pad.id)
+      lose_pad();
+    return false;
   case SDL_CONTROLLERBUTTONDOWN:
   case SDL_CONTROLLERBUTTONUP:
     return button_event(event.type == SDL_CONTROLLERBUTTONDOWN ? SDL12_JOYBUTTONDOWN : SDL12_JOYBUTTONUP,
-                        pad_of(event.cbutton.which, true), event.cbutton.button,
+                        pad_of(event.cbutton.which), event.cbutton.button,
                         event.type == SDL_CONTROLLERBUTTONDOWN, made);
   case SDL_CONTROLLERAXISMOTION:
-    return axis_event(pad_of(event.caxis.which, true), event.caxis.axis, event.caxis.value, made);
+    return axis_event(pad_of(event.caxis.which), event.caxis.axis, event.caxis.value, made);
   case SDL_JOYBUTTONDOWN:
   case SDL_JOYBUTTONUP:
     return button_event(event.type == SDL_JOYBUTTONDOWN ? SDL12_JOYBUTTONDOWN : SDL12_JOYBUTTONUP,
-                        pad_of(event.jbutton.which, false), event.jbutton.button,
+                        joystick_of(event.jbutton.which), event.jbutton.button,
                         event.type == SDL_JOYBUTTONDOWN, made);
   case SDL_JOYAXISMOTION:
-    return axis_event(pad_of(event.jaxis.which, false), event.jaxis.axis, event.jaxis.value, made);
+    return axis_event(joystick_of(event.jaxis.which), event.jaxis.axis, event.jaxis.value, made);
   case SDL_JOYHATMOTION: {
-    int which = pad_of(event.jhat.which, false);
+    int which = joystick_of(event.jhat.which);
     if (which < 0)
       return false;
     made.type = SDL12_JOYHATMOTION;
@@ -221,7 +280,7 @@ static bool translated(SDL_Event const& event, SDL12_Event& made)
     return true;
   }
   case SDL_JOYBALLMOTION: {
-    int which = pad_of(event.jball.which, false);
+    int which = joystick_of(event.jball.which);
     if (which < 0)
       return false;
     made.type = SDL12_JOYBALLMOTION;

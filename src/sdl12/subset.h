@@ -174,6 +174,9 @@ typedef struct SDL12_Font SDL12_Font;
 
 /* Start-up, errors and time. */
 int SDL12_Init(Uint32 flags);
+int SDL12_InitSubSystem(Uint32 flags);
+void SDL12_QuitSubSystem(Uint32 flags);
+Uint32 SDL12_WasInit(Uint32 flags);
 void SDL12_Quit(void);
 char* SDL12_GetError(void);
 void SDL12_SetError(char const* format, ...)
@@ -193,6 +196,9 @@ int SDL12_WM_ToggleFullScreen(SDL12_Surface* surface);
 void SDL12_WM_SetCaption(char const* title, char const* icon);
 void SDL12_WM_GetCaption(char** title, char** icon);
 int SDL12_ShowCursor(int toggle);
+/* Not 1.2's: the largest picture a window can show on the display, its
+ * title bar and borders left out; 0 x 0 where it cannot be told. */
+void SDL12_GetWindowRoom(int* w, int* h);
 
 /* Surfaces. */
 SDL12_Surface* SDL12_CreateRGBSurface(Uint32 flags, int width, int height, int depth, Uint32 Rmask,

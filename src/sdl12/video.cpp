@@ -1,6 +1,7 @@
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 #include "internal.h"
 
@@ -35,13 +36,39 @@ static Uint32 subsystems(Uint32 flags)
   return wanted;
 }
 
+static void close_window();
+
 int SDL12_Init(Uint32 flags)
 {
-  if (SDL_Init(subsystems(flags)) < 0)
+  return SDL12_InitSubSystem(flags);
+}
+
+int SDL12_InitSubSystem(Uint32 flags)
+{
+  if (SDL_InitSubSystem(subsystems(flags)) < 0)
     return -1;
   if (flags & SDL12_INIT_JOYSTICK)
     joysticks_start();
   return 0;
+}
+
+void SDL12_QuitSubSystem(Uint32 flags)
+{
+  if (flags & SDL12_INIT_JOYSTICK)
+    joysticks_stop();
+  if (flags & SDL12_INIT_VIDEO)
+    close_window();
+  SDL_QuitSubSystem(subsystems(flags));
+}
+
+Uint32 SDL12_WasInit(Uint32 flags)
+{
+  Uint32 running = SDL_WasInit(subsystems(flags));
+  Uint32 told = 0;
+  for (Uint32 flag : {SDL12_INIT_AUDIO, SDL12_INIT_VIDEO, SDL12_INIT_JOYSTICK})
+    if ((flags & flag) && (running & subsystems(flag)) == subsystems(flag))
+      told |= flag;
+  return told;
 }
 
 static void close_window()
@@ -250,6 +277,24 @@ void SDL12_WM_GetCaption(char** title, char** icon)
 int SDL12_ShowCursor(int toggle)
 {
   return SDL_ShowCursor(toggle);
+}
+
+// The usable area of the display the window opens on (the first), less
+// the title bar and borders a window of the screen's kind is given there.
+void SDL12_GetWindowRoom(int* w, int* h)
+{
+  *w = *h = 0;
+  SDL_Rect usable;
+  if (SDL_GetDisplayUsableBounds(0, &usable) < 0)
+    return;
+  int top = 0, left = 0, bottom = 0, right = 0;
+  if (SDL_Window* probe = SDL_CreateWindow("", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 320, 240, SDL_WINDOW_HIDDEN)) {
+    if (SDL_GetWindowBordersSize(probe, &top, &left, &bottom, &right) < 0)
+      top = left = bottom = right = 0;
+    SDL_DestroyWindow(probe);
+  }
+  *w = usable.w - left - right;
+  *h = usable.h - top - bottom;
 }
 
 // What the tests read the shown window through.

@@ -1,0 +1,23 @@
+#pragma once
+
+// The window's scale where the player names none: the largest whole
+// multiple of the screen whose window, title bar included, fits the display.
+namespace console {
+
+// What the display leaves for the window's picture, in pixels.
+struct Room {
+  int w = 0, h = 0;
+};
+
+// The largest whole multiple of the 320 x 240 screen that fits the room; at least 1.
+int fitting_scale(Room room);
+
+// Where SDL tells only the desktop's size: what is left once a panel or two,
+// the title bar and the borders have theirs.
+Room desktop_room(int desktop_w, int desktop_h);
+
+// Asks SDL for the display's room and fits the screen into it. Starts SDL's
+// video for the question where it is not running, and stops it again.
+int display_scale();
+
+}
