@@ -1,15 +1,18 @@
 # The browser build: page/ in the build folder is the whole page, ready for any
 # static file server: korvel.js and korvel.wasm, the game's data packed for the
 # browser's file system (korvel.data, loaded by korvel-data.js), the page's
-# own files from packaging/web, and in licenses/ korvel's notice, the font's
-# licence and those of everything built into the program.
+# own files from packaging/web, its table of controls made from the
+# program's, its icons, manifest and offline worker, and in licenses/ korvel's
+# notice, the font's licence and those of everything built into the program.
 set(KORVEL_PAGE ${CMAKE_BINARY_DIR}/page)
-set(KORVEL_PAGE_FILES index.html page.css page.js)
+set(KORVEL_PAGE_FILES page.css page.js)
 
-# Every flip and pause yields to the page (Asyncify), so the game's own
-# blocking loops run as they are; the run's end is the program's exit.
+# Every frame and pause yields to the page (Asyncify), so the game's own
+# blocking loops run as they are; the run's end is the program's exit. Only
+# the calls on the way to a yield are made to unwind, and none of those is
+# through a pointer: the program is smaller and quicker for it.
 set_target_properties(korvel PROPERTIES SUFFIX .js RUNTIME_OUTPUT_DIRECTORY ${KORVEL_PAGE})
-target_link_options(korvel PRIVATE -sASYNCIFY -sEXIT_RUNTIME=1 -sALLOW_MEMORY_GROWTH=1
+target_link_options(korvel PRIVATE -sASYNCIFY -sASYNCIFY_IGNORE_INDIRECT=1 -sEXIT_RUNTIME=1 -sALLOW_MEMORY_GROWTH=1
   -sENVIRONMENT=web -sFORCE_FILESYSTEM=1 --pre-js ${CMAKE_SOURCE_DIR}/packaging/web/pre.js)
 set_property(TARGET korvel APPEND PROPERTY LINK_DEPENDS ${CMAKE_SOURCE_DIR}/packaging/web/pre.js)
 
@@ -60,8 +63,21 @@ add_custom_command(OUTPUT ${KORVEL_LICENSES}/korvel.copyright
   COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/packaging/web/korvel.copyright ${KORVEL_LICENSES}
   DEPENDS ${CMAKE_SOURCE_DIR}/packaging/web/korvel.copyright ${KORVEL_LIBRARY_COPYRIGHTS})
 
+file(GLOB_RECURSE KORVEL_PLATFORM CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/platform/*)
+add_custom_command(OUTPUT ${KORVEL_PAGE}/controls.js
+  COMMAND ${CMAKE_SOURCE_DIR}/tools/web-controls.py ${CMAKE_SOURCE_DIR}/src ${KORVEL_PAGE}/controls.js
+  DEPENDS ${CMAKE_SOURCE_DIR}/tools/web-controls.py ${KORVEL_PLATFORM})
+
+# The build's version is a digest of all it loads, so it comes last.
+add_custom_command(OUTPUT ${KORVEL_PAGE}/index.html ${KORVEL_PAGE}/sw.js ${KORVEL_PAGE}/manifest.webmanifest
+    ${KORVEL_PAGE}/icon-192.png ${KORVEL_PAGE}/icon-512.png
+  COMMAND ${CMAKE_SOURCE_DIR}/tools/web-finish ${KORVEL_PAGE}
+  DEPENDS ${CMAKE_SOURCE_DIR}/tools/web-finish ${CMAKE_SOURCE_DIR}/packaging/web/index.html
+    ${CMAKE_SOURCE_DIR}/packaging/web/sw.js ${CMAKE_SOURCE_DIR}/packaging/korvel.png
+    korvel ${KORVEL_PAGE}/korvel.data ${KORVEL_PAGE_COPIES} ${KORVEL_PAGE}/controls.js)
+
 add_custom_target(page ALL DEPENDS korvel ${KORVEL_PAGE}/korvel.data ${KORVEL_PAGE_COPIES}
-  ${KORVEL_LICENSES}/korvel.copyright)
+  ${KORVEL_PAGE}/controls.js ${KORVEL_PAGE}/index.html ${KORVEL_LICENSES}/korvel.copyright)
 add_dependencies(page font)
 
 # The browser's libraries are static: what each needs in turn (FreeType,

@@ -45,11 +45,12 @@ PACKAGE_PACKAGES="dpkg-dev lintian desktop-file-utils file"
 FUZZ_PACKAGES="clang libfuzzer-14-dev libclang-rt-14-dev"
 # The browser's and Windows' libraries, built from Debian's sources (dpkg-dev
 # unpacks them) by tools/cross-libs.sh.
-WEB_PACKAGES="emscripten cmake make pkg-config dpkg-dev"
+WEB_PACKAGES="emscripten cmake make pkg-config dpkg-dev python3 python3-pil"
 WINDOWS_PACKAGES="gcc-mingw-w64-x86-64-posix g++-mingw-w64-x86-64-posix mingw-w64-tools cmake make pkg-config dpkg-dev"
-# Playing the web page in headless Chromium (tools/web-run, tools/web-proof, bench/web);
+# Playing the web page in Chromium, Firefox and WebKitGTK (tools/web-run, tools/web-proof,
+# bench/web), the last on a virtual X display;
 # the proof packs a damaged data file with emscripten's packager.
-WEB_PROOF_PACKAGES="chromium python3-websocket python3-pil emscripten"
+WEB_PROOF_PACKAGES="chromium firefox-esr webkit2gtk-driver xvfb python3-websocket python3-pil emscripten"
 # Proving the Windows zip: Debian's Wine on a virtual X display, keys sent to
 # its window, the zip unpacked and its programs' imports read.
 WINDOWS_PROOF_PACKAGES="wine64 xvfb xauth xdotool unzip file binutils-mingw-w64-x86-64"

@@ -1,23 +1,32 @@
 // The page around korvel: loads the program and its data, scales the screen,
 // takes the keys, a gamepad and a touch pad, and ends on a page that offers to
-// play again. The program runs unchanged; a run's settings (tools/web-run),
-// named in the address, come only from files of this page's own origin.
+// play again. The program runs unchanged. The page takes nothing from its
+// address; a run of tools/web-run is handed in by a script of the runner's
+// own, set before this one (window.korvelRun).
 'use strict';
 
 (function () {
   var WIDTH = 320, HEIGHT = 240;
+  var CONTROLS = window.KORVEL_CONTROLS;
+  var VERSION = document.documentElement.dataset.version || '';
   var canvas = document.getElementById('canvas');
   var stage = document.getElementById('stage');
-  var box = document.getElementById('screen-box');
   var loading = document.getElementById('loading');
   var loadingText = document.getElementById('loading-text');
   var barFill = document.getElementById('bar-fill');
   var message = document.getElementById('message');
+  var note = document.getElementById('note');
   var ended = document.getElementById('ended');
+  var endedText = document.getElementById('ended-text');
+  var fullscreenButton = document.getElementById('fullscreen');
   var pads = [document.getElementById('pad-move'), document.getElementById('pad-act')];
+  var run = window.korvelRun || null;
+
+  document.getElementById('help').textContent = CONTROLS.help;
 
   // What a run left behind, for whoever drives the page (tools/web-run).
-  var report = { status: null, failure: null, stdout: [], stderr: [], files: {}, started: null, shown: null };
+  var report = { status: null, failure: null, stdout: [], stderr: [], files: {}, shots: [],
+    started: null, shown: null, errors: [] };
   window.korvel = report;
   var whenEnded = [];
   report.ended = new Promise(function (resolve) { whenEnded.push(resolve); });
@@ -26,9 +35,22 @@
     whenEnded.forEach(function (resolve) { resolve(report.status); });
   }
 
+  // korvel's lines on standard error, kept under the screen; the newest show.
+  var MESSAGE_LINES = 200;
   function say(text) {
+    var lines = message.textContent ? message.textContent.split('\n') : [];
+    lines.push(text);
+    message.textContent = lines.slice(-MESSAGE_LINES).join('\n');
     message.hidden = false;
-    message.textContent += (message.textContent ? '\n' : '') + text;
+    message.scrollTop = message.scrollHeight;
+    layout();
+  }
+
+  // A passing word (a saved shot): one line, replaced by the next.
+  function tellOnce(text) {
+    note.textContent = text;
+    note.hidden = false;
+    layout();
   }
 
   // A failure before or instead of play: the screen shows why, never a blank box.
@@ -39,7 +61,6 @@
     loading.hidden = false;
     loadingText.textContent = text;
     document.getElementById('bar').hidden = true;
-    say(text);
     finish();
   }
 
@@ -64,18 +85,43 @@
     times = Math.max(times, 1);
     canvas.style.width = (WIDTH * times / ratio) + 'px';
     canvas.style.height = (HEIGHT * times / ratio) + 'px';
+    // Centred, the screen may fall between two device pixels: it is moved
+    // onto whole ones, so that each of its pixels stays a sharp square.
+    // Padding the stage's far sides by twice the fraction moves the centred
+    // screen back by it.
+    stage.style.paddingRight = stage.style.paddingBottom = '';
+    var at = canvas.getBoundingClientRect();
+    var fx = at.left * ratio - Math.floor(at.left * ratio), fy = at.top * ratio - Math.floor(at.top * ratio);
+    if (fx > 0.01) stage.style.paddingRight = (2 * fx / ratio) + 'px';
+    if (fy > 0.01) stage.style.paddingBottom = (2 * fy / ratio) + 'px';
   }
 
   window.addEventListener('resize', layout);
   document.addEventListener('fullscreenchange', layout);
+  document.addEventListener('webkitfullscreenchange', layout);
 
   // ---- Window keys: F11 and Alt+Enter switch full screen, F12 saves the screen.
 
+  // Full screen only where the browser offers it (an iPhone has none, a frame
+  // may be refused it); a refusal changes nothing.
+  var root = document.documentElement;
+  var enter = root.requestFullscreen || root.webkitRequestFullscreen;
+  var leave = document.exitFullscreen || document.webkitExitFullscreen;
+  var fullscreenOffered = !!(enter && (document.fullscreenEnabled || document.webkitFullscreenEnabled));
+  fullscreenButton.hidden = !fullscreenOffered;
+
   function toggleFullscreen() {
-    if (document.fullscreenElement) document.exitFullscreen();
-    else if (document.documentElement.requestFullscreen) document.documentElement.requestFullscreen();
+    if (!fullscreenOffered) return;
+    var asked;
+    try {
+      asked = (document.fullscreenElement || document.webkitFullscreenElement) ?
+        leave.call(document) : enter.call(root);
+    } catch (error) {
+      return;
+    }
+    if (asked && asked.catch) asked.catch(function () {});
   }
-  document.getElementById('fullscreen').addEventListener('click', function (event) {
+  fullscreenButton.addEventListener('click', function (event) {
     toggleFullscreen();
     event.currentTarget.blur();
   });
@@ -91,11 +137,19 @@
   }
 
   // The canvas holds the screen as last presented, also during a fixed pause.
+  // A run takes its shots back through its report; a player downloads them.
   function saveShot() {
     var name = shotName(new Date());
     canvas.toBlob(function (png) {
       if (!png) {
-        tell('korvel: ' + name + ': cannot save the shot: the screen could not be read');
+        tell('korvel: ' + name + ': cannot save the shot: the screen could not be read', true);
+        return;
+      }
+      if (run) {
+        png.arrayBuffer().then(function (bytes) {
+          report.shots.push({ name: name, bytes: new Uint8Array(bytes) });
+          tell('korvel: shot saved as ' + name, false);
+        });
         return;
       }
       var link = document.createElement('a');
@@ -105,8 +159,47 @@
       link.click();
       link.remove();
       setTimeout(function () { URL.revokeObjectURL(link.href); }, 10000);
-      tell('korvel: shot saved as ' + name);
+      tell('korvel: shot saved as ' + name, false);
     }, 'image/png');
+  }
+
+  // ---- Keys, touch pad and gamepads, all as the keys the desktop maps to the pad.
+
+  // The first key of each pad button stands for it.
+  var KEY_OF = {};
+  var MAPPED = {};
+  CONTROLS.keys.forEach(function (key) {
+    if (!(key.pad in KEY_OF)) KEY_OF[key.pad] = key;
+    MAPPED[key.code] = key;
+  });
+
+  function sendKey(key, down) {
+    var event = new KeyboardEvent(down ? 'keydown' : 'keyup',
+      { key: key.key, code: key.code, bubbles: true, cancelable: true });
+    // Set only through the legacy fields, which a made-up event lacks.
+    Object.defineProperty(event, 'keyCode', { get: function () { return key.keyCode; } });
+    Object.defineProperty(event, 'which', { get: function () { return key.keyCode; } });
+    window.dispatchEvent(event);
+  }
+
+  // A key stays down while any of its sources (the keyboard, a touch, a
+  // gamepad's control) holds it, as one pad button does.
+  var holders = {};
+  function hold(key, source, down) {
+    var set = holders[key.code] || (holders[key.code] = {});
+    var before = Object.keys(set).length > 0;
+    if (down) set[source] = true;
+    else delete set[source];
+    var after = Object.keys(set).length > 0;
+    if (before !== after) sendKey(key, after);
+  }
+
+  function releaseAll(prefix) {
+    Object.keys(holders).forEach(function (code) {
+      Object.keys(holders[code]).forEach(function (source) {
+        if (source.indexOf(prefix) === 0) hold(MAPPED[code], source, false);
+      });
+    });
   }
 
   var enterTaken = false;   // Alt+Enter went to full screen; so does its release
@@ -114,8 +207,10 @@
     return event.code === 'Enter' || event.code === 'NumpadEnter';
   }
 
-  // Seen before the program's own listeners, which never see these keys.
+  // Seen before the program's own listeners: the window keys never reach it,
+  // and the keyboard's pad keys reach it through their holders.
   window.addEventListener('keydown', function (event) {
+    if (!event.isTrusted) return;
     var action = null;
     if (enterKey(event) && event.altKey) {
       enterTaken = true;
@@ -124,6 +219,11 @@
       action = toggleFullscreen;
     } else if (event.code === 'F12') {
       action = saveShot;
+    } else if (MAPPED[event.code]) {
+      event.preventDefault();
+      event.stopImmediatePropagation();
+      hold(MAPPED[event.code], 'keyboard', true);
+      return;
     }
     if (!action) return;
     event.preventDefault();
@@ -131,40 +231,30 @@
     if (!event.repeat) action();
   }, true);
   window.addEventListener('keyup', function (event) {
+    if (!event.isTrusted) return;
     var taken = event.code === 'F11' || event.code === 'F12' || (enterKey(event) && enterTaken);
     if (enterKey(event)) enterTaken = false;
+    if (!taken && MAPPED[event.code]) {
+      hold(MAPPED[event.code], 'keyboard', false);
+      taken = true;
+    }
     if (!taken) return;
     event.preventDefault();
     event.stopImmediatePropagation();
   }, true);
 
-  // ---- Touch pad and gamepads, both as the keys the desktop maps to the pad.
-
-  var KEYS = {
-    ArrowUp: { key: 'ArrowUp', keyCode: 38 }, ArrowLeft: { key: 'ArrowLeft', keyCode: 37 },
-    ArrowDown: { key: 'ArrowDown', keyCode: 40 }, ArrowRight: { key: 'ArrowRight', keyCode: 39 },
-    Enter: { key: 'Enter', keyCode: 13 }, KeyX: { key: 'x', keyCode: 88 },
-  };
-
-  function sendKey(code, down) {
-    var event = new KeyboardEvent(down ? 'keydown' : 'keyup',
-      { key: KEYS[code].key, code: code, bubbles: true, cancelable: true });
-    // Set only through the legacy fields, which a made-up event lacks.
-    Object.defineProperty(event, 'keyCode', { get: function () { return KEYS[code].keyCode; } });
-    Object.defineProperty(event, 'which', { get: function () { return KEYS[code].keyCode; } });
-    window.dispatchEvent(event);
-  }
-
-  // A key stays down while any of its sources holds it, as one pad button does.
-  var holders = {};
-  function hold(code, source, down) {
-    var set = holders[code] || (holders[code] = {});
-    var before = Object.keys(set).length > 0;
-    if (down) set[source] = true;
-    else delete set[source];
-    var after = Object.keys(set).length > 0;
-    if (before !== after) sendKey(code, after);
-  }
+  // A page that loses the focus sees no more releases: what was held lets go.
+  var away = false;   // the page has lost the focus; pads are not read meanwhile
+  window.addEventListener('focus', function () { away = false; });
+  window.addEventListener('blur', function () {
+    away = true;
+    enterTaken = false;
+    releaseAll('');
+    Array.prototype.forEach.call(document.querySelectorAll('.pad .held'), function (button) {
+      button.classList.remove('held');
+    });
+    touches = {};
+  });
 
   function showTouchPad() {
     if (touchPad()) return;
@@ -174,70 +264,109 @@
   if (window.matchMedia && window.matchMedia('(pointer: coarse)').matches) showTouchPad();
   window.addEventListener('touchstart', showTouchPad, { passive: true });
 
-  pads.forEach(function (pad) {
+  // Each finger holds the button under it; one sliding over the D-pad moves
+  // from arrow to arrow, and several fingers make chords.
+  var touches = {};   // pointer id -> the button it holds
+  function buttonAt(pad, x, y) {
+    var found = null;
     Array.prototype.forEach.call(pad.querySelectorAll('button'), function (button) {
-      var code = button.dataset.key;
-      var source = 'touch-' + code;
-      function press(event) {
-        event.preventDefault();
-        if (event.pointerId !== undefined) button.setPointerCapture(event.pointerId);
-        button.classList.add('held');
-        hold(code, source, true);
+      var box = button.getBoundingClientRect();
+      if (x >= box.left && x < box.right && y >= box.top && y < box.bottom) found = button;
+    });
+    return found;
+  }
+  function touchOn(pointer, button) {
+    var was = touches[pointer] || null;
+    if (was === button) return;
+    if (was) {
+      was.classList.remove('held');
+      hold(KEY_OF[was.dataset.pad], 'touch-' + pointer, false);
+    }
+    if (button) {
+      touches[pointer] = button;
+      button.classList.add('held');
+      hold(KEY_OF[button.dataset.pad], 'touch-' + pointer, true);
+    } else {
+      delete touches[pointer];
+    }
+  }
+  pads.forEach(function (pad) {
+    pad.addEventListener('pointerdown', function (event) {
+      event.preventDefault();
+      try {
+        pad.setPointerCapture(event.pointerId);
+      } catch (error) {
+        // a pointer the browser no longer tracks: it still presses
       }
-      function release(event) {
-        event.preventDefault();
-        button.classList.remove('held');
-        hold(code, source, false);
-      }
-      button.addEventListener('pointerdown', press);
-      button.addEventListener('pointerup', release);
-      button.addEventListener('pointercancel', release);
-      button.addEventListener('lostpointercapture', release);
+      touchOn(event.pointerId, buttonAt(pad, event.clientX, event.clientY));
+    });
+    pad.addEventListener('pointermove', function (event) {
+      if (!(event.pointerId in touches)) return;
+      event.preventDefault();
+      touchOn(event.pointerId, buttonAt(pad, event.clientX, event.clientY));
+    });
+    ['pointerup', 'pointercancel', 'lostpointercapture'].forEach(function (kind) {
+      pad.addEventListener(kind, function (event) {
+        touchOn(event.pointerId, null);
+      });
     });
   });
 
-  // The desktop's controller mapping on the standard layout: the D-pad and the
-  // left stick move, the south and east buttons are B, Start is Start. A stick
-  // direction presses past half its travel and lets go under a quarter.
-  var PRESS = 0.5, RELEASE = 0.25;
-  var BUTTONS = [[12, 'ArrowUp'], [14, 'ArrowLeft'], [13, 'ArrowDown'], [15, 'ArrowRight'],
-    [0, 'KeyX'], [1, 'KeyX'], [9, 'Enter']];
-  var STICK = [[1, -1, 'ArrowUp'], [0, -1, 'ArrowLeft'], [1, 1, 'ArrowDown'], [0, 1, 'ArrowRight']];
+  // The desktop's controller mapping (controls.js, made from the program's):
+  // on the standard layout the D-pad and the left stick move, the south and
+  // east buttons are B, Start is Start; a stick direction presses past half
+  // its travel and lets go under a quarter. A pad without the standard layout
+  // plays by its raw buttons, as on the desktop.
   var stickHeld = {};
 
-  // A browser shows a pad to the page only once a button is pressed on it,
+  // A browser shows a pad to a page only once a button is pressed on it,
   // mostly after start-up, when SDL 1.2 has long listed its joysticks; so the
   // page reads the pads itself, and the program is shown none, lest a pad
-  // seen at start-up play twice.
-  var gamepads = navigator.getGamepads ? navigator.getGamepads.bind(navigator) : function () { return []; };
-  navigator.getGamepads = function () { return []; };
+  // seen at start-up play twice. A browser that forbids the page its pads
+  // plays without them.
+  var gamepads = null;
+  try {
+    if (navigator.getGamepads) gamepads = navigator.getGamepads.bind(navigator);
+    navigator.getGamepads = function () { return []; };
+  } catch (error) {
+    gamepads = null;
+  }
+
+  function readPad(pad) {
+    var source = 'pad' + pad.index + '-';
+    if (pad.mapping !== 'standard') {
+      pad.buttons.forEach(function (button, number) {
+        if (KEY_OF[number]) hold(KEY_OF[number], source + 'raw' + number, !!button.pressed);
+      });
+      return;
+    }
+    CONTROLS.buttons.forEach(function (entry) {
+      var button = pad.buttons[entry.button];
+      hold(KEY_OF[entry.pad], source + entry.button, !!(button && button.pressed));
+    });
+    CONTROLS.sticks.forEach(function (entry) {
+      var name = source + 'stick' + entry.axis + entry.sign;
+      var travel = entry.sign * Math.trunc((pad.axes[entry.axis] || 0) * CONTROLS.axisRange);
+      var held = travel >= (stickHeld[name] ? CONTROLS.release : CONTROLS.press);
+      stickHeld[name] = held;
+      hold(KEY_OF[entry.pad], name, held);
+    });
+  }
 
   function readGamepads() {
-    var list = gamepads();
-    for (var i = 0; i < list.length; i++) {
-      var pad = list[i];
-      if (!pad || pad.mapping !== 'standard') continue;
-      BUTTONS.forEach(function (entry) {
-        var button = pad.buttons[entry[0]];
-        hold(entry[1], 'pad' + pad.index + '-' + entry[0], !!(button && button.pressed));
-      });
-      STICK.forEach(function (entry) {
-        var name = 'stick' + pad.index + '-' + entry[0] + entry[1];
-        var travel = (pad.axes[entry[0]] || 0) * entry[1];
-        var held = stickHeld[name] ? travel >= RELEASE : travel > PRESS;
-        stickHeld[name] = held;
-        hold(entry[2], name, held);
-      });
+    var list;
+    try {
+      list = gamepads();
+    } catch (error) {
+      console.warn('korvel: the gamepads cannot be read: ' + error.message);
+      return;
     }
+    for (var i = 0; !away && list && i < list.length; i++)
+      if (list[i] && list[i].connected !== false) readPad(list[i]);
     requestAnimationFrame(readGamepads);
   }
   window.addEventListener('gamepaddisconnected', function (event) {
-    Object.keys(holders).forEach(function (code) {
-      Object.keys(holders[code]).forEach(function (source) {
-        if (source.indexOf('pad' + event.gamepad.index + '-') === 0 ||
-            source.indexOf('stick' + event.gamepad.index + '-') === 0) hold(code, source, false);
-      });
-    });
+    releaseAll('pad' + event.gamepad.index + '-');
   });
 
   // ---- The program's output: lines to the browser's console, every byte kept.
@@ -263,68 +392,98 @@
   var stdout = new Stream(console.log.bind(console), report.stdout, function (text) {
     return /error/i.test(text);
   });
-  var stderr = new Stream(console.warn.bind(console), report.stderr, function () { return true; });
+  var passing = null;   // the page's own line in hand, told apart from korvel's
+  var stderr = new Stream(console.warn.bind(console), report.stderr, function (text) {
+    if (text !== passing) return true;
+    tellOnce(text);
+    return false;
+  });
 
-  // A line of the page's own on standard error, as the desktop tells its shots.
-  function tell(text) {
+  // A line of the page's own on standard error, as the desktop tells its
+  // shots; a saved shot is no error.
+  function tell(text, error) {
+    passing = error ? null : text;
     new TextEncoder().encode(text + '\n').forEach(stderr.put);
+    passing = null;
   }
 
-  // ---- A run's settings (tools/web-run): only files of this page's own origin.
-
-  // A plain relative name inside this page's folder, or null.
-  function ownFile(name) {
-    if (!/^[A-Za-z0-9._-]+(\/[A-Za-z0-9._-]+)*$/.test(name)) return null;
-    if (name.split('/').some(function (part) { return part === '.' || part === '..'; })) return null;
-    var url = new URL(name, window.location.href);
-    return url.origin === window.location.origin ? url.href : null;
-  }
-
-  function fetchOwn(name, kind) {
-    var url = ownFile(name);
-    if (!url) return Promise.reject(new Error(name + ': not a file of this page'));
-    return fetch(url, { credentials: 'same-origin', redirect: 'error' }).then(function (response) {
-      if (!response.ok) throw new Error(name + ': ' + response.status + ' ' + response.statusText);
-      return kind === 'json' ? response.json() : response.arrayBuffer();
-    });
-  }
+  // ---- A run's settings (tools/web-run): the files the game reads come with it.
 
   function readRun() {
-    var name = new URLSearchParams(window.location.search).get('run');
-    if (name === null) return Promise.resolve(null);
-    return fetchOwn(name, 'json').then(function (run) {
-      var files = Object.keys(run.files || {});
-      return Promise.all(files.map(function (path) {
-        return fetchOwn(run.files[path], 'bytes');
-      })).then(function (contents) {
-        run.contents = {};
-        files.forEach(function (path, i) { run.contents[path] = new Uint8Array(contents[i]); });
-        return run;
-      });
+    if (!run) return Promise.resolve(null);
+    run.contents = {};
+    Object.keys(run.files || {}).forEach(function (path) {
+      var text = atob(run.files[path]);
+      var bytes = new Uint8Array(text.length);
+      for (var i = 0; i < text.length; i++) bytes[i] = text.charCodeAt(i);
+      run.contents[path] = bytes;
     });
+    return Promise.resolve(run);
   }
 
-  // ---- Loading.
+  // ---- Loading: the program and its data, counted together on the bar.
 
-  function progress(done, total) {
-    barFill.style.width = (total > 0 ? Math.round(100 * done / total) : 0) + '%';
+  var loaded = { wasm: 0, wasmTotal: 0, data: 0, dataTotal: 0 };
+  report.loading = loaded;
+  function progress() {
+    var total = loaded.wasmTotal + loaded.dataTotal;
+    barFill.style.width = (total > 0 ? Math.min(100, Math.round(100 * (loaded.wasm + loaded.data) / total)) : 0) + '%';
+  }
+
+  // Every file of one build carries the build's version, so that a cached
+  // file of another build is never taken for it.
+  function versioned(name) {
+    return VERSION ? name + '?v=' + VERSION : name;
   }
 
   function load(src) {
     return new Promise(function (resolve, reject) {
       var script = document.createElement('script');
-      script.src = src;
+      script.src = versioned(src);
       script.onload = resolve;
       script.onerror = function () { reject(new Error(src + ' could not be loaded')); };
       document.body.appendChild(script);
     });
   }
 
+  // The program, read with its progress counted (it is the largest file).
+  function fetchProgram(name) {
+    return fetch(versioned(name)).then(function (response) {
+      if (!response.ok) throw new Error(name + ' could not be loaded (' + response.status + ')');
+      loaded.wasmTotal = +response.headers.get('Content-Length') || 0;
+      if (!response.body || !response.body.getReader || !loaded.wasmTotal) return response.arrayBuffer();
+      var reader = response.body.getReader();
+      var parts = [];
+      function more() {
+        return reader.read().then(function (step) {
+          if (step.done) return new Blob(parts).arrayBuffer();
+          parts.push(step.value);
+          loaded.wasm += step.value.length;
+          progress();
+          return more();
+        });
+      }
+      return more();
+    });
+  }
+
+  var startedPlay = false;
+
+  // Errors of any script once korvel plays (a browser extension's, a refused
+  // request) are the console's business: they never cover the game.
+  function scriptError(text) {
+    if (startedPlay) {
+      report.errors.push(text);
+      console.warn('korvel: ' + text);
+    } else {
+      fail('korvel could not start: ' + text);
+    }
+  }
   window.addEventListener('error', function (event) {
-    fail('korvel could not start: ' + (event.error ? event.error.message : event.message));
+    scriptError(event.error && event.error.message || event.message);
   });
   window.addEventListener('unhandledrejection', function (event) {
-    fail('korvel could not start: ' + (event.reason && event.reason.message || event.reason));
+    scriptError(event.reason && event.reason.message || String(event.reason));
   });
 
   function start(run) {
@@ -333,20 +492,38 @@
       korvelRun: run,
       stdout: stdout.put,
       stderr: stderr.put,
+      locateFile: function (name) { return versioned(name); },
+      instantiateWasm: function (imports, ready) {
+        fetchProgram('korvel.wasm').then(function (bytes) {
+          return WebAssembly.instantiate(bytes, imports);
+        }).then(function (made) {
+          ready(made.instance, made.module);
+        }, function (error) {
+          fail('korvel could not start: ' + error.message);
+        });
+        return {};
+      },
       setStatus: function (text) {
         var counts = /\((\d+)\/(\d+)\)/.exec(text);
-        if (counts) progress(+counts[1], +counts[2]);
+        if (counts) {
+          loaded.data = +counts[1];
+          loaded.dataTotal = +counts[2];
+          progress();
+        }
       },
       monitorRunDependencies: function () {},
       onAbort: function (what) { fail('korvel stopped: ' + what); },
       postRun: [function () {
         // The intro picture is on the screen once the program first yields.
         report.shown = performance.now();
+        startedPlay = true;
         loading.hidden = true;
       }],
       korvelEnded: function (status, files) {
         report.status = status;
         report.files = files;
+        endedText.textContent = status === 0 ? 'Thanks for playing korvel.' :
+          'korvel stopped with an error (status ' + status + ').';
         ended.hidden = false;
         document.getElementById('again').focus();
         finish();
@@ -359,13 +536,28 @@
     window.location.reload();
   });
 
+  // Kept for a visit with the server gone (sw.js); a run is not a visit.
+  function keepOffline() {
+    if (run || !('serviceWorker' in navigator)) return;
+    navigator.serviceWorker.register(versioned('sw.js')).catch(function (error) {
+      console.warn('korvel: not kept for offline play: ' + error.message);
+    });
+  }
+
   layout();
   report.started = performance.now();
+  if (window.location.protocol === 'file:') {
+    fail('korvel\'s page must come from a web server: a browser does not let a page opened as a ' +
+         'file load its program. Serve this folder (for example: python3 -m http.server) and ' +
+         'open the address the server gives.');
+    return;
+  }
   if (typeof WebAssembly !== 'object' || typeof WebAssembly.instantiate !== 'function') {
     fail('This browser cannot run WebAssembly, which korvel needs. A current browser plays it.');
     return;
   }
-  requestAnimationFrame(readGamepads);
+  if (gamepads) requestAnimationFrame(readGamepads);
+  keepOffline();
   readRun().then(start).catch(function (error) {
     fail('korvel could not start: ' + error.message);
   });

@@ -12,6 +12,9 @@ Module['preRun'].push(function () {
   // are then exactly the screen's, for F12 to save.
   ENV['KORVEL_SCALE'] = '1';
   ENV['SDL_RENDER_DRIVER'] = 'software';
+  // The program yields once a frame itself, where it paces; SDL's own yield
+  // after each frame shown would be a second one.
+  ENV['SDL_EMSCRIPTEN_ASYNCIFY'] = '0';
   FS.mkdirTree(HOME);
   if (!run) {
     FS.chdir(HOME);

@@ -29,13 +29,13 @@ public:
 static Pacing pacing;
 
 // In a browser the page must go on meanwhile: the program yields to it
-// (Asyncify) for whole milliseconds, rounded up so as never to wake early.
+// (Asyncify) for whole milliseconds, rounded up so as never to wake early,
+// and at least once, however late: this is the frame's one yield.
 static void sleep_until(Clock::time_point due)
 {
 #ifdef __EMSCRIPTEN__
   long long left = std::chrono::ceil<std::chrono::milliseconds>(due - Clock::now()).count();
-  if (left > 0)
-    emscripten_sleep(unsigned(left));
+  emscripten_sleep(unsigned(std::max(left, 0LL)));
 #else
   std::this_thread::sleep_until(due);
 #endif
@@ -64,8 +64,7 @@ static void pace()
   pacing.due += FRAME;
   if (now - pacing.due > FRAME)
     pacing.due = now;
-  else
-    sleep_until(pacing.due);
+  sleep_until(pacing.due);
 }
 
 void present(SDL_Surface* screen)
@@ -78,6 +77,10 @@ void present(SDL_Surface* screen)
   presented(screen);
   if (!pacing.fast)
     pace();
+#ifdef __EMSCRIPTEN__
+  else
+    emscripten_sleep(0);
+#endif
 }
 
 void wait(Uint32 ms)
