@@ -10,6 +10,10 @@
   var CONTROLS = window.KORVEL_CONTROLS;
   var VERSION = document.documentElement.dataset.version || '';
   var canvas = document.getElementById('canvas');
+  // The program sends every frame's pixels from the processor: a canvas kept
+  // there (not in a GPU's memory) and opaque takes them for a fraction of the
+  // cost. SDL then draws into this same context.
+  canvas.getContext('2d', { willReadFrequently: true, alpha: false });
   var stage = document.getElementById('stage');
   var loading = document.getElementById('loading');
   var loadingText = document.getElementById('loading-text');

@@ -67,20 +67,40 @@ static void pace()
   sleep_until(pacing.due);
 }
 
+// Unpaced in a browser, the page takes a turn (shows the screen, takes the
+// keys) only now and then: a turn a frame would cost more than the frame, and
+// a frame sent to the page between two turns is never seen.
+static bool page_turn_due()
+{
+#ifdef __EMSCRIPTEN__
+  return !pacing.fast || Clock::now() >= pacing.due;
+#else
+  return true;
+#endif
+}
+
+static void take_page_turn()
+{
+#ifdef __EMSCRIPTEN__
+  emscripten_sleep(0);
+  pacing.due = Clock::now() + FRAME;
+#endif
+}
+
 void present(SDL_Surface* screen)
 {
   if (pacing.fullscreen_wanted && !(screen->flags & SDL_FULLSCREEN))
     SDL_WM_ToggleFullScreen(screen);
   pacing.fullscreen_wanted = false;
-  SDL_Flip(screen);
+  bool turn = page_turn_due();
+  if (turn)
+    SDL_Flip(screen);
   entitle();
   presented(screen);
   if (!pacing.fast)
     pace();
-#ifdef __EMSCRIPTEN__
-  else
-    emscripten_sleep(0);
-#endif
+  else if (turn)
+    take_page_turn();
 }
 
 void wait(Uint32 ms)
