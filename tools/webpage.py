@@ -14,6 +14,7 @@ import http.server
 import json
 import os
 import shutil
+import signal
 import socket
 import subprocess
 import tempfile
@@ -99,8 +100,11 @@ class Browser:
         os.makedirs(profile, exist_ok=True)
 
     def start(self, command, env=None, **options):
+        """`command` heads a process group of its own: a browser's programs
+        start others (a driver its browser, a browser its page's), and all
+        of them end with it."""
         process = subprocess.Popen(command, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                                   stderr=subprocess.DEVNULL, env=env, **options)
+                                   stderr=subprocess.DEVNULL, env=env, start_new_session=True, **options)
         self.processes.append(process)
         return process
 
@@ -126,13 +130,29 @@ class Browser:
 
     def close(self):
         for process in reversed(self.processes):
-            if process.poll() is None:
-                process.terminate()
-                try:
-                    process.wait(10)
-                except subprocess.TimeoutExpired:
-                    process.kill()
-                    process.wait()
+            signal_group(process, signal.SIGTERM)
+            try:
+                process.wait(10)
+            except subprocess.TimeoutExpired:
+                pass
+            signal_group(process, signal.SIGKILL)
+            process.wait()
+
+
+def signal_group(process, number):
+    try:
+        os.killpg(process.pid, number)
+    except ProcessLookupError:
+        pass
+
+
+def end_cleanly_on_signals():
+    """A tool stopped by a signal (a timeout's, a terminal's) ends as on
+    Ctrl+C, closing its browsers on the way, instead of leaving them playing."""
+    def stop(number, frame):
+        raise SystemExit(128 + number)
+    for number in (signal.SIGTERM, signal.SIGHUP):
+        signal.signal(number, stop)
 
 
 class Chromium(Browser):
