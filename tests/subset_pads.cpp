@@ -15,11 +15,13 @@ namespace {
 // would clash with SDL 1.2's.
 const int TYPE_GAMECONTROLLER = 1, TYPE_WHEEL = 2;
 const int AXES = 6, BUTTONS = 15, HATS = 0;
+const Uint32 SDL2_INIT_GAMECONTROLLER = 0x2000;
 enum { SOUTH = 0, EAST = 1, START = 6, DPAD_UP = 11 };
 enum { STICK_X = 0, STICK_Y = 1 };
 
 struct Sdl2 {
   void* library = dlopen("libSDL2-2.0.so.0", RTLD_NOW | RTLD_GLOBAL);
+  int (*InitSubSystem)(Uint32) = (int (*)(Uint32))symbol("SDL_InitSubSystem");
   int (*JoystickAttachVirtual)(int, int, int, int) = (int (*)(int, int, int, int))symbol("SDL_JoystickAttachVirtual");
   int (*JoystickDetachVirtual)(int) = (int (*)(int))symbol("SDL_JoystickDetachVirtual");
   int (*NumJoysticks)() = (int (*)())symbol("SDL_NumJoysticks");
@@ -33,7 +35,7 @@ struct Sdl2 {
   void* symbol(char const* name) { return library ? dlsym(library, name) : 0; }
   bool loaded() const
   {
-    return JoystickAttachVirtual && JoystickDetachVirtual && NumJoysticks && JoystickGetDeviceInstanceID &&
+    return InitSubSystem && JoystickAttachVirtual && JoystickDetachVirtual && NumJoysticks && JoystickGetDeviceInstanceID &&
            JoystickOpen && JoystickClose && JoystickInstanceID && JoystickSetVirtualButton && JoystickSetVirtualAxis;
   }
 };
@@ -68,8 +70,15 @@ protected:
     ASSERT_TRUE(sdl2.loaded()) << dlerror();
     setenv("SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS", "1", 1);   // the dummy video driver has no focus
     setenv("KORVEL_PAD_RECORD", recording.c_str(), 1);
+  }
+
+  // As korvel starts, with the devices plugged in before: the pad opened once.
+  void start(std::vector<Device> const& before)
+  {
+    ASSERT_EQ(sdl2.InitSubSystem(SDL2_INIT_GAMECONTROLLER), 0);
+    for (Device d : before)
+      take(plug(d));
     console::configure();
-    // As korvel starts: the pad opened once, none there yet.
     ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO | SDL_INIT_JOYSTICK), 0);
     SDL_JoystickOpen(0);
     screen = open_screen();
@@ -121,6 +130,24 @@ protected:
     }
   }
 
+  struct Stage {
+    char const* what;
+    std::vector<Step> steps;
+    char const* pad;   // recorded by the following polls, numbered from 1
+  };
+
+  // Takes each stage's steps, holding what the polls after them record.
+  template <size_t N>
+  void play(Stage const (&stages)[N])
+  {
+    for (auto const& stage : stages) {
+      SCOPED_TRACE(stage.what);
+      for (Step const& s : stage.steps)
+        take(s);
+      EXPECT_EQ(read_polls(4), stage.pad);
+    }
+  }
+
   // The pad events the next polls record, numbered from 1 for the first.
   std::string read_polls(int polls)
   {
@@ -143,11 +170,8 @@ protected:
 
 TEST_F(Pads, AControllerPluggedInLaterPlaysAndOnePulledOutLetsGo)
 {
-  static const struct {
-    char const* what;
-    std::vector<Step> steps;
-    char const* pad;   // recorded by the following polls, numbered from 1
-  } STEPS[] = {
+  start({});
+  static const Stage STAGES[] = {
     {"a wheel first, at index 0: no pad", {plug(WHEEL)}, ""},
     {"its buttons are no pad's", {button(WHEEL, SOUTH, 1), button(WHEEL, START, 1)}, ""},
     {"a controller plugged in after start", {plug(A)}, ""},
@@ -171,12 +195,24 @@ TEST_F(Pads, AControllerPluggedInLaterPlaysAndOnePulledOutLetsGo)
     {"one plugged in again", {plug(A)}, ""},
     {"plays", {button(A, EAST, 1)}, "1 down 13\n"},
   };
-  for (auto const& step : STEPS) {
-    SCOPED_TRACE(step.what);
-    for (Step const& s : step.steps)
-      take(s);
-    EXPECT_EQ(read_polls(4), step.pad);
-  }
+  play(STAGES);
+}
+
+// Devices there before korvel starts, a wheel at index 0: the first
+// controller SDL lists is the pad, and a second one waits its turn.
+TEST_F(Pads, TheFirstControllerThereAtStartPlaysWhateverIsIndexZero)
+{
+  start({WHEEL, A, B});
+  static const Stage STAGES[] = {
+    {"the wheel at index 0 is no pad", {button(WHEEL, SOUTH, 1), axis(WHEEL, STICK_X, 32767)}, ""},
+    {"the first controller plays", {button(A, START, 1)}, "1 down 8\n"},
+    {"and lets go", {button(A, START, 0)}, "1 up 8\n"},
+    {"its stick too", {axis(A, STICK_Y, -32768)}, "1 down 0\n"},
+    {"the second is not read", {button(B, SOUTH, 1), button(B, SOUTH, 0)}, ""},
+    {"the first pulled out while held", {pull(A)}, "1 up 0\n"},
+    {"the second takes its place", {button(B, EAST, 1)}, "1 down 13\n"},
+  };
+  play(STAGES);
 }
 
 }  // namespace

@@ -71,6 +71,26 @@ static bool reaches_somewhere(DWORD which)
   return handle && handle != INVALID_HANDLE_VALUE && GetFileType(handle) != FILE_TYPE_UNKNOWN;
 }
 
+// Points standard output or standard error at file `name`. A process started
+// with no handle for the stream gets it from the C library without a
+// descriptor, and Wine's library will not reopen a stream without one: it
+// is given one first, on NUL.
+static bool reopen(wchar_t const* name, wchar_t const* mode, FILE* stream)
+{
+  if (_fileno(stream) < 0) {
+    int descriptor = stream == stderr ? 2 : 1;
+    int nul = _wopen(L"NUL", _O_WRONLY | _O_BINARY);
+    if (nul < 0)
+      return false;
+    bool given = _dup2(nul, descriptor) == 0;
+    _close(nul);
+    if (!given)
+      return false;
+    stream->_file = descriptor;
+  }
+  return _wfreopen(name, mode, stream) != 0;
+}
+
 // A temporary file standing in for a stream that reaches nowhere; its name,
 // or empty.
 static std::wstring stand_in(FILE* stream)
@@ -78,7 +98,7 @@ static std::wstring stand_in(FILE* stream)
   wchar_t folder[MAX_PATH + 1], name[MAX_PATH + 1];
   if (!GetTempPathW(MAX_PATH + 1, folder) || !GetTempFileNameW(folder, L"kvl", 0, name))
     return L"";
-  if (!_wfreopen(name, L"w+b", stream)) {
+  if (!reopen(name, L"w+b", stream)) {
     _wremove(name);
     return L"";
   }
@@ -118,9 +138,9 @@ static void reach_console()
   bool out = reaches_somewhere(STD_OUTPUT_HANDLE), error = reaches_somewhere(STD_ERROR_HANDLE);
   if ((!out || !error) && AttachConsole(ATTACH_PARENT_PROCESS)) {
     if (!out)
-      out = freopen("CONOUT$", "w", stdout) != 0;
+      out = reopen(L"CONOUT$", L"w", stdout);
     if (!error)
-      error = freopen("CONOUT$", "w", stderr) != 0;
+      error = reopen(L"CONOUT$", L"w", stderr);
   }
   speak_utf8();
   if (!out)
