@@ -5,7 +5,7 @@
 # ./release) and SYSTEM, the word its lines use for the machine, before it.
 
 # ldconfig, which lists the loader's cache, lives there on some systems.
-PATH="$PATH:/sbin:/usr/sbin"
+PATH="${PATH-}:/sbin:/usr/sbin"
 
 # The real path of folder $1, taken from the launcher's own folder.
 game_folder() {
@@ -16,7 +16,7 @@ game_folder() {
 # its path; where the folder is read-only, /dev/null, and only the terminal
 # hears.
 start_log() {
-  mv -f "$1/korvel.log" "$1/korvel.previous.log" 2>/dev/null
+  mv -f "$1/korvel.log" "$1/korvel.previous.log" 2>/dev/null || true
   if : >"$1/korvel.log" 2>/dev/null; then
     printf '%s\n' "$1/korvel.log"
   else

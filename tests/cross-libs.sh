@@ -3,7 +3,7 @@
 # stood in for: a build is made once and reused, a new version builds anew and
 # replaces the older build, and a build that fails or was cut short never
 # counts as made. Also: two builds at once update the sources' lists in turn.
-set -u
+set -eu
 cd "$(dirname "$0")/.."
 . tools/cross-libs.sh
 
@@ -50,7 +50,7 @@ cross_libs_strip() { :; }
 builds() { [ -e "$root/built" ] && wc -l <"$root/built" || echo 0; }
 folders() { ls -A "$KORVEL_CROSS_CACHE" | grep -v '\.lock$' | tr '\n' ' '; }
 
-first=$(cross_libs web 2>/dev/null)
+first=$(cross_libs web 2>/dev/null) || true
 check "a first build makes every library" '[ "$(builds)" -eq 6 ] && [ -e "$first/libsdl2_ttf" ]'
 check "a build fetches the sources' lists once" '[ "$(wc -l <"$root/updates")" -eq 1 ]'
 check "the prefix is named after the target in the cache" \
@@ -59,30 +59,30 @@ check "each source's copyright and version are kept" \
   '[ "$(ls "$first/share/licenses" | grep -c "\.copyright$")" -eq 6 ] &&
    grep -qx "libsdl2-image 1.0" "$first/share/licenses/sources"'
 
-again=$(cross_libs web 2>/dev/null)
+again=$(cross_libs web 2>/dev/null) || true
 check "a second call reuses the build" '[ "$again" = "$first" ] && [ "$(builds)" -eq 6 ]'
 
 printf '2.0\n1.0\n' >"$root/libsdl2.versions"
 echo freetype >"$root/failing"
-cross_libs web >"$root/out" 2>/dev/null
-status=$?
+status=0
+cross_libs web >"$root/out" 2>/dev/null || status=$?
 check "a failed build fails" '[ $status -ne 0 ] && [ ! -s "$root/out" ]'
 check "a failed build leaves no prefix and keeps the older one" '[ "$(folders)" = "$(basename "$first") " ]'
 
 rm "$root/failing"
 mkdir "$KORVEL_CROSS_CACHE/.web-build.cutshort"
-second=$(cross_libs web 2>/dev/null)
+second=$(cross_libs web 2>/dev/null) || true
 check "a new version builds anew" '[ -n "$second" ] && [ "$second" != "$first" ] && [ -e "$second/libsdl2_ttf" ]'
 check "the new build replaces the older one and what a cut-short build left" \
   '[ "$(folders)" = "$(basename "$second") " ]'
 check "the new build records the new version" 'grep -qx "libsdl2 2.0" "$second/share/licenses/sources"'
 
-windows=$(cross_libs windows 2>/dev/null)
+windows=$(cross_libs windows 2>/dev/null) || true
 check "each target has a build of its own" \
   '[ -d "$second" ] && case $windows in "$KORVEL_CROSS_CACHE"/windows-*) true ;; *) false ;; esac'
 
-cross_libs dos >/dev/null 2>&1
-status=$?
+status=0
+cross_libs dos >/dev/null 2>&1 || status=$?
 check "an unknown target is refused" '[ $status -ne 0 ]'
 
 rm -f "$root/updates"

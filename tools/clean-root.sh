@@ -1,50 +1,55 @@
 # Clean Debian systems for the proofs that must not lean on this machine's
 # packages. Sourced from the top folder; needs root and mmdebstrap. A system
 # is made once per suite and package list into the cache of clean systems
-# (tools/debian-root.sh), and each run enters a fresh copy of it:
+# (tools/debian-root.sh), and each run enters a fresh copy of it, in a
+# folder the caller holds:
 #
-#   clean_root_traps                 # the root goes at exit, or interrupted
-#   clean_root_enter trixie git      # sets CLEAN_ROOT
-#   clean_root_run 'cd /root/korvel && ./check'
-#   clean_root_leave
+#   root=
+#   clean_root_traps 'clean_root_leave "$root"'   # the root goes at exit, or interrupted
+#   root=$(clean_root_new)
+#   clean_root_enter "$root" trixie git
+#   clean_root_run "$root" 'cd /root/korvel && ./check'
+#   clean_root_leave "$root"
 #
-# A caller with more to clean sets its own exit trap that calls
-# clean_root_leave instead. The chroot runs a system of this machine's own
-# architecture.
+# The chroot runs a system of this machine's own architecture.
 . tools/debian-root.sh
-CLEAN_ROOT=""
 
-# The root is left at exit, and an interrupt ends the script.
+# clean_root_traps COMMAND: runs the shell command at exit, and an interrupt
+# ends the script (which then runs it too).
 clean_root_traps() {
-  trap clean_root_leave EXIT
+  trap "$1" EXIT
   trap 'exit 130' INT
   trap 'exit 143' TERM
 }
 
-# clean_root_enter SUITE PACKAGES...: copies a fresh system into CLEAN_ROOT
-# with /proc and /dev mounted and the network's name servers.
-clean_root_enter() {
-  local suite system
-  suite=$1
-  shift
-  system=$(debian_root "$suite" "$(dpkg --print-architecture)" apt "$(echo "$@" | tr ' ' ',')") || return 1
-  # Its real path, as the mount table writes it.
-  CLEAN_ROOT=$(mktemp -d "${TMPDIR:-/tmp}/korvel-root.XXXXXX") && CLEAN_ROOT=$(realpath -e "$CLEAN_ROOT") &&
-    cp -a "$system/." "$CLEAN_ROOT/" &&
-    mount -t proc proc "$CLEAN_ROOT/proc" &&
-    mount --rbind /dev "$CLEAN_ROOT/dev" &&
-    mount --make-rslave "$CLEAN_ROOT/dev" &&
-    rm -f "$CLEAN_ROOT/etc/resolv.conf" && cp -L /etc/resolv.conf "$CLEAN_ROOT/etc/resolv.conf" ||
-    { echo "clean-root: could not enter a clean system in ${CLEAN_ROOT:-${TMPDIR:-/tmp}}" >&2; return 1; }
+# Makes an empty folder for a clean system and prints its real path, as the
+# mount table writes it.
+clean_root_new() {
+  local root
+  root=$(mktemp -d "${TMPDIR:-/tmp}/korvel-root.XXXXXX") && realpath -e "$root"
 }
 
-# clean_root_run COMMAND: runs the shell command as root inside, with the
-# environment a root login there would have.
+# clean_root_enter ROOT SUITE PACKAGES...: copies a fresh system into folder
+# ROOT with /proc and /dev mounted and the network's name servers.
+clean_root_enter() {
+  local root suite system
+  root=$1 suite=$2
+  shift 2
+  system=$(debian_root "$suite" "$(dpkg --print-architecture)" apt "$(echo "$@" | tr ' ' ',')") || return 1
+  cp -a "$system/." "$root/" &&
+    mount -t proc proc "$root/proc" &&
+    mount --rbind /dev "$root/dev" &&
+    mount --make-rslave "$root/dev" &&
+    rm -f "$root/etc/resolv.conf" && cp -L /etc/resolv.conf "$root/etc/resolv.conf" ||
+    { echo "clean-root: could not enter a clean system in $root" >&2; return 1; }
+}
+
+# clean_root_run ROOT COMMAND: runs the shell command as root inside the
+# system in folder ROOT, with the environment a root login there would have.
 clean_root_run() {
-  [ -n "$CLEAN_ROOT" ] || { echo "clean-root: no clean system entered" >&2; return 1; }
-  chroot "$CLEAN_ROOT" /usr/bin/env -i HOME=/root TERM="${TERM:-dumb}" \
+  chroot "$1" /usr/bin/env -i HOME=/root TERM="${TERM:-dumb}" \
     PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
-    /bin/sh -c "$1"
+    /bin/sh -c "$2"
 }
 
 # The mount points at or under folder $1 (a real path), deepest last, as
@@ -65,13 +70,14 @@ clean_root_mounts() {
     target == root || index(target, root "/") == 1 { print target }'
 }
 
-# Unmounts and removes the root; safe to call twice, and from a trap. A mount that will not go (busy) is detached
-# lazily; a root still mounted is never removed, and the removal never
-# leaves the root's own file system.
+# clean_root_leave ROOT: unmounts and removes the root in folder ROOT, if
+# any; safe to call twice, and from a trap. A mount that will not go (busy)
+# is detached lazily; a root still mounted is never removed, and the removal
+# never leaves the root's own file system.
 clean_root_leave() {
   local root mount
-  [ -n "$CLEAN_ROOT" ] || return 0
-  root=$(realpath -e "$CLEAN_ROOT" 2>/dev/null) || { CLEAN_ROOT=""; return 0; }
+  [ -n "$1" ] || return 0
+  root=$(realpath -e "$1" 2>/dev/null) || return 0
   umount -R "$root/dev" 2>/dev/null || true
   umount "$root/proc" 2>/dev/null || true
   clean_root_mounts "$root" | sort -r | while IFS= read -r mount; do
@@ -82,5 +88,4 @@ clean_root_leave() {
     return 1
   fi
   rm -rf --one-file-system "$root"
-  CLEAN_ROOT=""
 }

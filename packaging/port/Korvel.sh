@@ -4,6 +4,7 @@
 # korvel/lib/. Where a port collection is installed, its control file tells
 # the device's controller setup. ./release fills in the values in @...@ and
 # what every launcher shares (packaging/launcher.sh) at @LAUNCHER@.
+set -eu
 TRIPLET=@TRIPLET@
 LOADER_TAG='@LOADER_TAG@'
 GLIBC_NEEDED=@GLIBC_NEEDED@
@@ -20,7 +21,7 @@ log=$(start_log "$here")
 # install themselves that has one.
 control_file() {
   for folder in /opt/system/Tools/PortMaster /opt/tools/PortMaster \
-    "${XDG_DATA_HOME:-$HOME/.local/share}/PortMaster" /roms/ports/PortMaster /roms2/ports/PortMaster; do
+    "${XDG_DATA_HOME:-${HOME-}/.local/share}/PortMaster" /roms/ports/PortMaster /roms2/ports/PortMaster; do
     if [ -f "$folder/control.txt" ]; then
       printf '%s\n' "$folder/control.txt"
       return
@@ -56,7 +57,7 @@ control=$(control_file)
 if [ -n "$control" ]; then
   settings=
   if answer=$(mktemp "${TMPDIR:-/tmp}/korvel.XXXXXX"); then
-    collection_settings "$control" "$answer"
+    collection_settings "$control" "$answer" || true
     settings=$(cat "$answer")
     rm -f "$answer"
   fi
@@ -84,7 +85,7 @@ enter "$here"
 
 # A pad that no mapping names may be no controller to SDL2: the collection's
 # key mapper then turns it into the keys korvel reads.
-if [ -n "$SDL_GAMECONTROLLERCONFIG" ] || [ -f "$SDL_GAMECONTROLLERCONFIG_FILE" ]; then
+if [ -n "${SDL_GAMECONTROLLERCONFIG-}" ] || [ -f "${SDL_GAMECONTROLLERCONFIG_FILE-}" ]; then
   LD_LIBRARY_PATH=$game_libraries exec ./korvel >>"$log" 2>&1
 fi
 if [ -z "$collection_GPTOKEYB" ]; then
@@ -96,8 +97,8 @@ fi
 mapper=
 game=
 stop() {
-  kill $game $mapper 2>/dev/null
-  wait
+  kill $game $mapper 2>/dev/null || true
+  wait || true
   exit "$1"
 }
 trap 'stop 129' HUP
@@ -107,8 +108,8 @@ $collection_GPTOKEYB korvel -c "$here/korvel.gptk" >>"$log" 2>&1 &
 mapper=$!
 LD_LIBRARY_PATH=$game_libraries ./korvel >>"$log" 2>&1 &
 game=$!
-wait "$game"
-status=$?
-kill "$mapper" 2>/dev/null
-wait "$mapper"
+status=0
+wait "$game" || status=$?
+kill "$mapper" 2>/dev/null || true
+wait "$mapper" || true
 exit "$status"
