@@ -155,6 +155,22 @@ def signal_group(process, number):
         pass
 
 
+def descendants(pid):
+    """The processes `pid` started, and theirs, now."""
+    children = {}
+    for entry in os.listdir("/proc"):
+        try:
+            with open("/proc/%s/stat" % entry) as stat:
+                children.setdefault(int(stat.read().rsplit(")", 1)[1].split()[1]), []).append(int(entry))
+        except (OSError, ValueError, IndexError):
+            continue
+    found, todo = [], list(children.get(pid, []))
+    while todo:
+        found.append(todo.pop())
+        todo += children.get(found[-1], [])
+    return found
+
+
 def end_cleanly_on_signals():
     """A tool stopped by a signal (a timeout's, a terminal's) ends as on
     Ctrl+C, closing its browsers on the way, instead of leaving them playing."""
