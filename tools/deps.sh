@@ -12,8 +12,10 @@ need() {
     echo "  apt-get update && apt-get install -y --no-install-recommends$missing"
     exit 1
   fi
+  # Another command installing at the same time is waited for, not failed on.
   apt-get update -qq &&
-    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends$missing
+    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq -o DPkg::Lock::Timeout=600 \
+      --no-install-recommends$missing
 }
 
 # Liberation Sans Narrow has a package of its own since Debian 13; before,
@@ -47,10 +49,14 @@ FUZZ_PACKAGES="clang libfuzzer-14-dev libclang-rt-14-dev"
 # unpacks them) by tools/cross-libs.sh.
 WEB_PACKAGES="emscripten cmake make pkg-config dpkg-dev python3 python3-pil"
 WINDOWS_PACKAGES="gcc-mingw-w64-x86-64-posix g++-mingw-w64-x86-64-posix mingw-w64-tools cmake make pkg-config dpkg-dev"
-# Playing the web page in Chromium, Firefox and WebKitGTK (tools/web-run, tools/web-proof,
-# bench/web), the last on a virtual X display;
-# the proof packs a damaged data file with emscripten's packager.
-WEB_PROOF_PACKAGES="chromium firefox-esr webkit2gtk-driver xvfb python3-websocket python3-pil emscripten"
+# Playing the web page in Chromium, Firefox and WebKitGTK (tools/webpage.py, for
+# tools/web-run and bench/web), the last on a virtual X display.
+BROWSER_PACKAGES="python3 python3-websocket chromium firefox-esr webkit2gtk-driver xvfb"
+# The web proof holds the page to the native build, and packs a damaged data
+# file with emscripten's packager.
+WEB_PROOF_PACKAGES="$BUILD_PACKAGES $BROWSER_PACKAGES python3-pil emscripten"
+# bench/run counts instructions under callgrind.
+BENCH_PACKAGES="$BUILD_PACKAGES valgrind"
 # Proving the Windows zip: Debian's Wine on a virtual X display, keys sent to
 # its window, the zip unpacked and its programs' imports read.
 WINDOWS_PROOF_PACKAGES="wine64 xvfb xauth xdotool unzip file binutils-mingw-w64-x86-64"

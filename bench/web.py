@@ -1,0 +1,248 @@
+"""Figures of korvel's web page, as one table:
+
+- the download: each file of the page, as served and gzipped (-9);
+- in each engine (KORVEL_WEB_ENGINES, all three by default), from 127.0.0.1:
+  the time from the start of the page's load to the intro picture (median
+  of 5 loads, each in a new profile); the cost of a frame, the processor
+  time one game frame of the timedemo takes (all of the browser's
+  processes), against natively (the dummy video driver: no window), the
+  run's start-up taken away; the frames a second of paced play and the
+  processor time of one of its seconds;
+- in Chromium, a paced second with the page's tab hidden behind another.
+
+  bench/web     builds the page (tools/web-build) and the native korvel
+                (tools/native), then measures; a few minutes.
+"""
+
+import ctypes
+import gzip
+import os
+import resource
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(ROOT, "tools"))
+from webpage import ENGINES, descendants, end_cleanly_on_signals  # noqa: E402
+PAGE = os.path.join(ROOT, "build-web", "page")
+NATIVE = os.path.join(ROOT, "build-native", "korvel")
+RUNNER = os.path.join(ROOT, "tools", "web-run")
+DOWNLOAD = ["korvel.wasm", "korvel.js", "korvel.data", "korvel-data.js", "index.html", "page.js",
+            "page.css", "controls.js", "sw.js", "manifest.webmanifest", "icon-192.png", "icon-512.png"]
+AIM = 2.5 * 1024 * 1024
+LOADS = 5
+PACED_POLLS = 600
+FPS = 60
+HIDDEN_SECONDS = 10
+TICK = os.sysconf("SC_CLK_TCK")
+PR_SET_CHILD_SUBREAPER = 36
+
+rows = []
+
+
+def row(label, value):
+    rows.append("| %s | %s |" % (label, value))
+    print("%s: %s" % (label, value), file=sys.stderr, flush=True)
+
+
+def kib(size):
+    return "%.1f KiB" % (size / 1024)
+
+
+def download():
+    total = total_gz = 0
+    for name in DOWNLOAD:
+        with open(os.path.join(PAGE, name), "rb") as file:
+            data = file.read()
+        packed = len(gzip.compress(data, 9))
+        total += len(data)
+        total_gz += packed
+        row("download: " + name, "%s, %s gzipped" % (kib(len(data)), kib(packed)))
+    row("download: the whole page", "%.2f MiB, %.2f MiB gzipped (aim: 2.5 MiB or less)%s" % (
+        total / 2**20, total_gz / 2**20, "" if total_gz <= AIM else " OVER THE AIM"))
+
+
+def to_intro(engine):
+    import webpage
+    server = webpage.serve(PAGE)
+    url = "http://127.0.0.1:%d/index.html" % server.server_address[1]
+    times = []
+    try:
+        for _ in range(LOADS):
+            profile = tempfile.mkdtemp(prefix="korvel-bench-")
+            browser = webpage.open_browser(engine, profile)
+            try:
+                browser.navigate(url)
+                deadline = time.monotonic() + 60
+                shown = None
+                while shown is None and time.monotonic() < deadline:
+                    time.sleep(0.02)
+                    try:
+                        shown = browser.evaluate("window.korvel && window.korvel.shown")
+                    except RuntimeError:
+                        shown = None
+                if shown is None:
+                    raise RuntimeError("the intro picture did not show within 60 s")
+                times.append(shown)
+            finally:
+                browser.close()
+                shutil.rmtree(profile, ignore_errors=True)
+    finally:
+        server.shutdown()
+    row("%s: page load to the intro picture, median / fastest" % engine,
+        "%.0f / %.0f ms" % (statistics.median(times), min(times)))
+
+
+def adopt_orphans():
+    """Chromium's renderers outlive the browser process that started them; taken
+    in here, their processor time is counted, not lost with them."""
+    if ctypes.CDLL(None, use_errno=True).prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0) != 0:
+        raise OSError(ctypes.get_errno(), "prctl(PR_SET_CHILD_SUBREAPER)")
+
+
+def reap_orphans():
+    while True:
+        try:
+            os.waitpid(-1, 0)
+        except ChildProcessError:
+            return
+
+
+def cpu_of(command, env, cwd):
+    """The processor seconds `command` and everything it started took, and the
+    seconds it ran."""
+    reap_orphans()   # what an earlier browser left is not this run's
+    before = resource.getrusage(resource.RUSAGE_CHILDREN)
+    started = time.monotonic()
+    done = subprocess.run(command, env=env, cwd=cwd, capture_output=True, timeout=1800)
+    ran = time.monotonic() - started
+    reap_orphans()
+    after = resource.getrusage(resource.RUSAGE_CHILDREN)
+    if done.returncode != 0:
+        raise RuntimeError("%s ended with %d: %s" % (command[0], done.returncode, done.stderr[-400:]))
+    return (after.ru_utime - before.ru_utime) + (after.ru_stime - before.ru_stime), ran
+
+
+def play(side, script, fast, work, engine="chromium"):
+    """Processor seconds and seconds of a run of `script`, and the game frames
+    it played."""
+    folder = tempfile.mkdtemp(dir=work)
+    with open(os.path.join(folder, "pad"), "w") as file:
+        file.write(script)
+    env = {name: value for name, value in os.environ.items() if not name.startswith("KORVEL_")}
+    env.update(SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy", KORVEL_FAST=fast,
+               KORVEL_PAD_SCRIPT=os.path.join(folder, "pad"),
+               KORVEL_TRACE=os.path.join(folder, "trace"), KORVEL_WEB_PAGE=PAGE, KORVEL_WEB_BROWSER=engine)
+    command = [NATIVE] if side == "native" else [RUNNER]
+    seconds, ran = cpu_of(command, env, ROOT if side == "native" else folder)
+    with open(os.path.join(folder, "trace")) as trace:
+        frames = sum(1 for line in trace if line.split()[1:2] == ["G"])
+    return seconds, ran, frames
+
+
+def native_costs(work):
+    """The native figures every engine's are set against."""
+    with open(os.path.join(ROOT, "bench", "timedemo.pad")) as file:
+        timedemo = file.read()
+    idle, _, _ = play("native", "1 end\n", "1", work)
+    busy, _, frames = play("native", timedemo, "1", work)
+    frame = (busy - idle) / frames
+    row("native: processor time per timedemo game frame", "%.0f µs (%d frames)" % (frame * 1e6, frames))
+    paced(work, "native")
+    return frame
+
+
+def frame_cost(work, engine, native_frame):
+    with open(os.path.join(ROOT, "bench", "timedemo.pad")) as file:
+        timedemo = file.read()
+    idle, _, _ = play("web", "1 end\n", "1", work, engine)
+    busy, _, frames = play("web", timedemo, "1", work, engine)
+    cost = (busy - idle) / frames
+    row("%s: processor time per timedemo game frame" % engine,
+        "%.0f µs (%d frames), %.1f times native" % (cost * 1e6, frames, cost / native_frame))
+
+
+def paced(work, side, engine="chromium"):
+    name = side if side == "native" else engine
+    idle, idle_ran, _ = play(side, "1 end\n", "0", work, engine)
+    busy, busy_ran, _ = play(side, "%d end\n" % PACED_POLLS, "0", work, engine)
+    row("%s: paced menus, frames a second (start-up taken away)" % name,
+        "%.1f" % ((PACED_POLLS - 1) / (busy_ran - idle_ran)))
+    row("%s: paced menus, processor time per second" % name,
+        "%.1f ms" % ((busy - idle) / ((PACED_POLLS - 1) / FPS) * 1000))
+
+
+def tree_cpu(root):
+    """Processor seconds so far of process `root` and all its descendants."""
+    total = 0.0
+    for pid in [root] + descendants(root):
+        try:
+            with open("/proc/%d/stat" % pid) as stat:
+                fields = stat.read().rsplit(")", 1)[1].split()
+        except OSError:
+            continue
+        total += (int(fields[11]) + int(fields[12])) / TICK
+    return total
+
+
+def hidden():
+    """A page left in the main menu, paced, in front and then behind another tab."""
+    import webpage
+    profile = tempfile.mkdtemp(prefix="korvel-bench-")
+    server = webpage.serve(PAGE)
+    browser = webpage.open_browser("chromium", profile, throttled=True)
+    try:
+        tools = browser
+        tools.navigate("http://127.0.0.1:%d/index.html" % server.server_address[1])
+        deadline = time.monotonic() + 60
+        while not tools.evaluate("!!(window.korvel && window.korvel.shown)"):
+            if time.monotonic() > deadline:
+                raise RuntimeError("the intro picture did not show within 60 s")
+            time.sleep(0.05)
+        time.sleep(2)
+        for state in ("shown", "hidden"):
+            if state == "hidden":
+                browser.new_page()
+                time.sleep(2)
+            start = tree_cpu(browser.process.pid)
+            time.sleep(HIDDEN_SECONDS)
+            seconds = tree_cpu(browser.process.pid) - start
+            seen = tools.evaluate("document.visibilityState")
+            row("chromium: paced menus, tab %s (%s): processor time per second" % (state, seen),
+                "%.1f ms" % (seconds / HIDDEN_SECONDS * 1000))
+    finally:
+        browser.close()
+        server.shutdown()
+
+
+def main():
+    end_cleanly_on_signals()
+    if "--no-build" not in sys.argv:
+        subprocess.run([os.path.join(ROOT, "tools", "web-build")], check=True, cwd=ROOT)
+        subprocess.run([os.path.join(ROOT, "tools", "native"), "build"], check=True, cwd=ROOT,
+                       stdout=subprocess.DEVNULL)
+    adopt_orphans()
+    work = tempfile.mkdtemp(prefix="korvel-bench-")
+    try:
+        download()
+        native_frame = native_costs(work)
+        for engine in os.environ.get("KORVEL_WEB_ENGINES", " ".join(ENGINES)).split():
+            started = time.monotonic()
+            to_intro(engine)
+            frame_cost(work, engine, native_frame)
+            paced(work, "web", engine)
+            print("bench/web: %s took %.0f s" % (engine, time.monotonic() - started), file=sys.stderr, flush=True)
+        hidden()
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+    print("| measure | value |")
+    print("|---|---|")
+    print("\n".join(rows))
+
+
+if __name__ == "__main__":
+    sys.exit(main())
