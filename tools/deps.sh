@@ -12,10 +12,18 @@ need() {
     echo "  apt-get update && apt-get install -y --no-install-recommends$missing"
     exit 1
   fi
-  # Another command installing at the same time is waited for, not failed on.
-  apt-get update -qq &&
-    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq -o DPkg::Lock::Timeout=600 \
-      --no-install-recommends$missing
+  apt_in_turn sh -c "apt-get update -qq && DEBIAN_FRONTEND=noninteractive \
+    apt-get install -y -qq -o DPkg::Lock::Timeout=600 --no-install-recommends$missing"
+}
+
+# apt_in_turn COMMAND...: another of the project's commands using apt at the
+# same time (CI runs two at once) is waited for, as is any other program
+# holding dpkg's lock.
+apt_in_turn() {
+  (
+    flock 9
+    "$@"
+  ) 9>/tmp/korvel-apt.lock
 }
 
 # Liberation Sans Narrow has a package of its own since Debian 13; before,
@@ -23,7 +31,7 @@ need() {
 # system has none); without them the release does.
 narrow_font_package() {
   if ! apt-cache show fonts-liberation >/dev/null 2>&1 && [ "$(id -u)" -eq 0 ]; then
-    apt-get update -qq
+    apt_in_turn apt-get update -qq
   fi
   if apt-cache show fonts-liberation >/dev/null 2>&1; then
     if apt-cache show fonts-liberation-sans-narrow >/dev/null 2>&1; then
