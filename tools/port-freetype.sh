@@ -11,11 +11,19 @@ FREETYPE_SUITE=bookworm
 FREETYPE_CONFIGURE="--without-bzip2 --without-harfbuzz --without-librsvg --with-zlib=yes --with-png=yes
   --with-brotli=yes"
 
+# Built once into ${KORVEL_FREETYPE_CACHE:-$XDG_CACHE_HOME/korvel/freetype},
+# shared by every clone as the cross-built libraries are: the key covers all
+# a build depends on, and a second build of the release, from another folder,
+# takes it from there instead of building it again.
+freetype_cache() {
+  echo "${KORVEL_FREETYPE_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/korvel/freetype}"
+}
+
 # The folder of Debian 12's newest FreeType source, its patches applied,
-# fetched once per version beside the builds.
+# fetched once per version.
 freetype_source() {
   local base version
-  base=$PWD/build-port/freetype
+  base=$(freetype_cache)
   version=$(debian_source_versions freetype "$FREETYPE_SUITE" | head -n 1)
   [ -n "$version" ] || exit 1
   if [ ! -e "$base/source-$version/.debian-version" ]; then
@@ -37,7 +45,7 @@ port_freetype() {
   arch=$1 sysroot=$2
   triplet=$(arch_fact "$arch" triplet) || exit 1
   source=$(freetype_source) || exit 1
-  built=$PWD/build-port/freetype/$arch-$( { echo "$sysroot $FREETYPE_CONFIGURE"; cat "$sysroot/.made" \
+  built=$(freetype_cache)/$arch-$( { echo "$sysroot $FREETYPE_CONFIGURE"; cat "$sysroot/.made" \
     "$source/.debian-version" tools/port-freetype.sh; } | md5sum | cut -c1-12)
   if [ ! -e "$built/.built" ]; then
     # Only the build for the present system and script is kept.
