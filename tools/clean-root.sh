@@ -70,6 +70,17 @@ clean_root_mounts() {
     target == root || index(target, root "/") == 1 { print target }'
 }
 
+# clean_root_stop ROOT: ends every process running in the system in folder
+# ROOT, a browser or a server left behind included.
+clean_root_stop() {
+  local process
+  [ -n "$1" ] || return 0
+  for process in /proc/[0-9]*; do
+    [ "$(readlink "$process/root" 2>/dev/null)" = "$1" ] && kill -9 "${process#/proc/}" 2>/dev/null
+  done
+  return 0
+}
+
 # clean_root_leave ROOT: unmounts and removes the root in folder ROOT, if
 # any; safe to call twice, and from a trap. A mount that will not go (busy)
 # is detached lazily; a root still mounted is never removed, and the removal
