@@ -3,6 +3,7 @@
 #include "platform/pacing.h"
 #include "platform/console.h"
 #include "platform/window_keys.h"
+#include "platform/window_size.h"
 
 namespace console {
 
@@ -38,7 +39,7 @@ static void entitle()
 void present(SDL_Surface* screen)
 {
   if (pacing.fullscreen_wanted && !(screen->flags & SDL_FULLSCREEN))
-    SDL_WM_ToggleFullScreen(screen);
+    switch_full_screen(screen);
   pacing.fullscreen_wanted = false;
   show_frame(screen);
   entitle();

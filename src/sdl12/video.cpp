@@ -156,8 +156,10 @@ static bool open_window(int width, int height)
   video.renderer = SDL_CreateRenderer(video.window, -1, renderer_flags());
   if (!video.renderer)
     return false;
-  // Full screen keeps the screen's shape, bars around it.
+  // Full screen shows the largest whole multiple of the screen that fits,
+  // black around it.
   SDL_RenderSetLogicalSize(video.renderer, width, height);
+  SDL_RenderSetIntegerScale(video.renderer, SDL_TRUE);
   return true;
 }
 
