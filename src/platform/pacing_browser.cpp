@@ -11,6 +11,9 @@ static const double FRAME_MS = std::chrono::duration_cast<Ms>(FRAME).count();
 // quarter frame before it, so that at 60 Hz and at 120 Hz no refresh falls
 // near the edge, whatever its small unevenness.
 static const double EDGE = 0.25;
+// The most frames one refresh may run beyond the one it shows: a display
+// as slow as 15 Hz keeps the game at 60; beyond that the game stalled.
+static const long long BEHIND_MOST = 3;
 
 class Frames {
 public:
@@ -61,15 +64,15 @@ static long long newest_due()
 // Paced, each refresh shows the newest frame due by then at 60 a second:
 // at 60 Hz one frame a refresh, faster displays show each frame the same
 // number of refreshes where their rate allows, slower ones skip as evenly
-// as theirs does. A frame not the newest due is not shown; a game more than
-// a frame behind counts afresh from this refresh instead of rushing.
+// as theirs does. A frame not the newest due is not shown; a game that
+// stalled counts afresh from this refresh instead of rushing.
 static void show_paced(SDL_Surface* screen)
 {
   if (!frames.in_refresh) {
     wait_for_refresh();
     frames.start = frames.refresh - frames.next * FRAME_MS;
   }
-  if (newest_due() - frames.next > 1)
+  if (newest_due() - frames.next > BEHIND_MOST)
     frames.start = frames.refresh - frames.next * FRAME_MS;
   frames.next++;
   if (newest_due() >= frames.next)
