@@ -7,7 +7,11 @@
   time one game frame of the timedemo takes (all of the browser's
   processes), against natively (the dummy video driver: no window), the
   run's start-up taken away; the frames a second of paced play and the
-  processor time of one of its seconds;
+  processor time of one of its seconds; the main menu watched refresh by
+  refresh (their number and rate, and the share that showed a number of
+  new frames, canvas updates, other than the steady one), and the time from
+  a key's event to the first canvas update that shows the menu's cursor
+  moved (median and 95th percentile);
 - in Chromium, a paced second with the page's tab hidden behind another.
 
   bench/web     builds the page (tools/web-build) and the native korvel
@@ -16,6 +20,7 @@
 
 import ctypes
 import gzip
+import json
 import os
 import resource
 import shutil
@@ -38,6 +43,11 @@ LOADS = 5
 PACED_POLLS = 600
 FPS = 60
 HIDDEN_SECONDS = 10
+WATCH_SECONDS = 12
+MENU_FIRST_ROW = 70   # the cursor's first row on its first entry
+KEYS = 20
+KEY_HOLD = 0.05   # a tap, short of the menu's repeat
+KEY_GAP = 0.4
 TICK = os.sysconf("SC_CLK_TCK")
 PR_SET_CHILD_SUBREAPER = 36
 
@@ -176,6 +186,108 @@ def paced(work, side, engine="chromium"):
         "%.1f ms" % ((busy - idle) / ((PACED_POLLS - 1) / FPS) * 1000))
 
 
+# Counts, from inside the page: each refresh (the time of an animation frame
+# of our own and the canvas updates so far), each key's event and each
+# canvas update that shows the menu's cursor on another row: the first row
+# of the panel, column 165 of the screen, off the panel's colour.
+WATCH = """(function () {
+  var watch = {refreshes: [], updates: 0, keys: [], cursor: []}, row = null;
+  function cursorRow(image) {
+    var times = image.width / 320, data = image.data;
+    for (var y = 64; y < 119; y++) {
+      var i = (y * times * image.width + 165 * times) * 4;
+      if (Math.abs(data[i] - 246) + Math.abs(data[i + 1] - 242) + Math.abs(data[i + 2] - 255) > 60) return y;
+    }
+    return -1;
+  }
+  var put = CanvasRenderingContext2D.prototype.putImageData;
+  CanvasRenderingContext2D.prototype.putImageData = function (image) {
+    watch.updates++;
+    var at = cursorRow(image);
+    if (at !== row) { watch.cursor.push([performance.now(), at]); row = at; }
+    return put.apply(this, arguments);
+  };
+  window.addEventListener('keydown', function (event) { watch.keys.push(event.timeStamp); }, true);
+  function refresh(time) { watch.refreshes.push([time, watch.updates]); requestAnimationFrame(refresh); }
+  requestAnimationFrame(refresh);
+  window.korvelWatch = watch;
+  return true;
+})()"""
+
+
+def percentile(values, share):
+    ordered = sorted(values)
+    return ordered[min(len(ordered) - 1, int(share * len(ordered)))]
+
+
+def game_frames(browser, trace):
+    """The page's clock and the frames the game presented so far, by its trace
+    (a line for each menu or game frame)."""
+    return browser.evaluate(
+        "(function (p) { var f = FS.analyzePath(p), n = 0; if (f.exists) FS.readFile(p, {encoding: 'utf8'})"
+        ".split('\\n').forEach(function (l) { var k = l.split(' ')[1]; if (k === 'M' || k === 'C' || k === 'G') n++; });"
+        " return [performance.now(), n]; })(%s)" % json.dumps(trace))
+
+
+def smoothness(engine, work):
+    """The main menu, which changes every frame, watched refresh by refresh
+    with the game's frames counted by its trace; then the cursor moved by
+    keys, down and up by turns."""
+    import webpage
+    folder = tempfile.mkdtemp(dir=work)
+    trace = os.path.join(folder, "trace")
+    run = {"start": folder, "env": {"KORVEL_START_DIR": folder, "KORVEL_TRACE": trace}, "dirs": [folder],
+           "collect": [trace]}
+    session = webpage.Session(PAGE, run, {}, os.path.join(folder, "shots"), engine)
+    browser = session.browser
+    try:
+        session.open()
+        deadline = time.monotonic() + 60
+        while not browser.evaluate("!!(window.korvel && window.korvel.shown)"):
+            if time.monotonic() > deadline:
+                raise RuntimeError("the intro picture did not show within 60 s")
+            time.sleep(0.05)
+        browser.evaluate(WATCH)
+        deadline = time.monotonic() + 60
+        while browser.evaluate("(window.korvelWatch.cursor.slice(-1)[0] || [0, -1])[1]") != MENU_FIRST_ROW:
+            if time.monotonic() > deadline:
+                raise RuntimeError("the main menu did not show within 60 s")
+            time.sleep(0.1)
+        time.sleep(1)
+        browser.evaluate("window.korvelWatch.refreshes.length = 0, true")
+        first = game_frames(browser, trace)
+        time.sleep(WATCH_SECONDS)
+        last = game_frames(browser, trace)
+        refreshes = browser.evaluate("window.korvelWatch.refreshes")
+        for turn in range(KEYS):
+            browser.press("ArrowDown" if turn % 2 == 0 else "ArrowUp", KEY_HOLD)
+            time.sleep(KEY_GAP)
+        keys = browser.evaluate("window.korvelWatch.keys")
+        cursor = browser.evaluate("window.korvelWatch.cursor")
+    finally:
+        session.close()
+    row("%s: main menu, game frames a second by the trace" % engine,
+        "%.1f" % ((last[1] - first[1]) / (last[0] - first[0]) * 1000))
+    new = [b[1] - a[1] for a, b in zip(refreshes, refreshes[1:])]
+    span = (refreshes[-1][0] - refreshes[0][0]) / 1000
+    steady = statistics.mode(new)
+    uneven = [count for count in new if count != steady]
+    row("%s: main menu, refreshes watched and their rate" % engine,
+        "%d in %.1f s, %.1f Hz" % (len(new), span, len(new) / span))
+    row("%s: main menu, refreshes with other than %d new frame(s)" % (engine, steady),
+        "%.1f %% (%d with none, %d with more)" % (100 * len(uneven) / len(new),
+                                                   sum(1 for count in uneven if count == 0),
+                                                   sum(1 for count in uneven if count > steady)))
+    waits = []
+    for pressed, following in zip(keys, keys[1:] + [float("inf")]):
+        shown = [at for at, _ in cursor if pressed <= at < following]
+        if shown:
+            waits.append(shown[0] - pressed)
+    row("%s: a key's event to the canvas showing its effect, median / 95th percentile" % engine,
+        "%.1f / %.1f ms (%d of %d keys seen)" % (statistics.median(waits), percentile(waits, 0.95),
+                                                 len(waits), len(keys)) if waits else "no key's effect seen")
+
+
 def tree_cpu(root):
     """Processor seconds so far of process `root` and all its descendants."""
     total = 0.0
@@ -235,6 +347,7 @@ def main():
             to_intro(engine)
             frame_cost(work, engine, native_frame)
             paced(work, "web", engine)
+            smoothness(engine, work)
             print("bench/web: %s took %.0f s" % (engine, time.monotonic() - started), file=sys.stderr, flush=True)
         hidden()
     finally:

@@ -12,7 +12,9 @@ set(KORVEL_PAGE_FILES page.css page.js)
 # the calls on the way to a yield are made to unwind, and none of those is
 # through a pointer: the program is smaller and quicker for it.
 set_target_properties(korvel PROPERTIES SUFFIX .js RUNTIME_OUTPUT_DIRECTORY ${KORVEL_PAGE})
-target_link_options(korvel PRIVATE -sASYNCIFY -sASYNCIFY_IGNORE_INDIRECT=1 -sEXIT_RUNTIME=1 -sALLOW_MEMORY_GROWTH=1
+# A paced frame waits for the next animation frame (next_refresh).
+target_link_options(korvel PRIVATE -sASYNCIFY -sASYNCIFY_IGNORE_INDIRECT=1 "-sASYNCIFY_IMPORTS=['next_refresh']"
+  -sEXIT_RUNTIME=1 -sALLOW_MEMORY_GROWTH=1
   -sENVIRONMENT=web -sFORCE_FILESYSTEM=1 --pre-js ${CMAKE_SOURCE_DIR}/packaging/web/pre.js)
 set_property(TARGET korvel APPEND PROPERTY LINK_DEPENDS ${CMAKE_SOURCE_DIR}/packaging/web/pre.js)
 

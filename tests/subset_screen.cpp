@@ -13,6 +13,22 @@
 namespace {
 
 const Uint32 SDL2_PIXELFORMAT_RGB24 = 0x17101803;
+const Uint32 SDL2_RENDERER_PRESENTVSYNC = 0x4;
+
+// What the subset last made its renderer with (SDL2's software renderer
+// says it syncs whatever it was asked).
+Uint32 renderer_flags = 0;
+
+}
+
+extern "C" void* SDL_CreateRenderer(void* window, int index, Uint32 flags)
+{
+  static auto create = (void* (*)(void*, int, Uint32))dlsym(RTLD_NEXT, "SDL_CreateRenderer");
+  renderer_flags = flags;
+  return create(window, index, flags);
+}
+
+namespace {
 
 // The window's pixels as 8-bit RGB rows; empty where they cannot be read.
 std::vector<Uint8> shown_pixels(int w, int h)
@@ -64,6 +80,24 @@ TEST(SubsetScreen, TheWindowShowsEveryColourAsAShotOfTheScreenHasIt)
   }
   EXPECT_EQ(differing, 0) << "of the 65,536 colours";
   close_screen();
+}
+
+// Each paced frame is presented on a refresh of the display, unless the
+// player said otherwise; unpaced ones wait for nothing.
+TEST(SubsetScreen, PacedPresentsWaitForTheDisplaysRefresh)
+{
+  static const struct { char const* fast; char const* players; bool synced; } CASES[] = {
+    {"0", 0, true}, {"0", "1", true}, {"0", "0", false}, {"1", 0, false},
+  };
+  for (auto const& c : CASES) {
+    SCOPED_TRACE(std::string("KORVEL_FAST=") + c.fast + " SDL12COMPAT_SYNC_TO_VBLANK=" + (c.players ? c.players : "(unset)"));
+    EnvSetting fast("KORVEL_FAST", c.fast), players("SDL12COMPAT_SYNC_TO_VBLANK", c.players);
+    console::configure();
+    renderer_flags = 0;
+    ASSERT_TRUE(open_screen());
+    EXPECT_EQ(bool(renderer_flags & SDL2_RENDERER_PRESENTVSYNC), c.synced);
+    close_screen();
+  }
 }
 
 }

@@ -60,7 +60,7 @@ TEST(HandOff, TheMenuProgramGetsTheEnvironmentKorvelWasStartedWith)
     {"nothing of the player's", {}},
     {"the player's own SDL settings",
      {"SDL_AUDIODRIVER=dummy", "SDL12COMPAT_WINDOW_SCALING=2", "SDL12COMPAT_SCALE_METHOD=linear",
-      "SDL12COMPAT_USE_GAME_CONTROLLERS=0", "KORVEL_SCALE=4", "KORVEL_FULLSCREEN=0"}},
+      "SDL12COMPAT_USE_GAME_CONTROLLERS=0", "SDL12COMPAT_SYNC_TO_VBLANK=0", "KORVEL_SCALE=4", "KORVEL_FULLSCREEN=0"}},
     {"the player's settings equal to the layer's", {"SDL12COMPAT_USE_GAME_CONTROLLERS=1", "SDL12COMPAT_WINDOW_SCALING=3"}},
     {"some of them, empty", {"SDL12COMPAT_SCALE_METHOD=", "XDG_DATA_HOME="}},
   };
@@ -107,10 +107,11 @@ TEST(HandOff, AFailedWriteStillHandsOffAndEndsWithStatus2)
 // player had it, or as whoever changed it left it.
 TEST(HandOff, EverySettingTheLayerSuppliedIsTakenBack)
 {
-  static char const* const NAMES[] = {"SDL12COMPAT_WINDOW_SCALING", "SDL12COMPAT_SCALE_METHOD", "SDL_AUDIODRIVER",
+  static char const* const NAMES[] = {"SDL12COMPAT_WINDOW_SCALING", "SDL12COMPAT_SCALE_METHOD",
+                                      "SDL12COMPAT_SYNC_TO_VBLANK", "SDL_AUDIODRIVER",
                                       "SDL12COMPAT_USE_GAME_CONTROLLERS"};
   console::PlayerSettings player;
-  player.scale = "5";
+  player.scale = "5";   // paced, so that each setting is supplied
   for (char const* name : NAMES) {
     SCOPED_TRACE(name);
     EnvSetting unset(name, 0);

@@ -255,6 +255,24 @@ TEST(ConsoleSettings, SdlDefaultsYieldToThePlayersOwn)
   }
 }
 
+// Paced frames are presented on a refresh of the display unless the player
+// said otherwise; unpaced ones wait for nothing.
+TEST(ConsoleSettings, PacedPresentsWaitForTheDisplaysRefresh)
+{
+  static const struct { char const* fast; char const* players; char const* seen; } CASES[] = {
+    {0, 0, "1"}, {"0", 0, "1"}, {"0", "0", "0"}, {"0", "1", "1"}, {"1", 0, 0}, {"1", "1", "1"},
+  };
+  for (auto const& c : CASES) {
+    SCOPED_TRACE(std::string("KORVEL_FAST=") + (c.fast ? c.fast : "(unset)") +
+                 " SDL12COMPAT_SYNC_TO_VBLANK=" + (c.players ? c.players : "(unset)"));
+    EnvSetting fast("KORVEL_FAST", c.fast), players("SDL12COMPAT_SYNC_TO_VBLANK", c.players);
+    console::configure();
+    char const* seen = getenv("SDL12COMPAT_SYNC_TO_VBLANK");
+    EXPECT_STREQ(seen, c.seen);
+  }
+  console::configure();
+}
+
 // Settings read from given texts, as the environment would hold them.
 static std::vector<std::pair<std::string, std::string>> given_settings;
 

@@ -27,6 +27,19 @@ namespace {
 
 const Uint32 SDL2_WINDOW_FULLSCREEN = 0x1;
 
+// The heads of SDL2's SDL_PixelFormat and SDL_Surface.
+struct Sdl2Format {
+  Uint32 format;
+  void* palette;
+  Uint8 BitsPerPixel, BytesPerPixel;
+};
+struct Sdl2Surface {
+  Uint32 flags;
+  Sdl2Format* format;
+  int w, h, pitch;
+  void* pixels;
+};
+
 // The window sdl12-compat shows, read through SDL2's own functions; SDL2's
 // headers would clash with SDL 1.2's.
 struct ShownWindow {
@@ -34,8 +47,12 @@ struct ShownWindow {
   void* library = dlopen("libSDL2-2.0.so.0", RTLD_NOW | RTLD_GLOBAL);
   void (*GetWindowSize)(void*, int*, int*) = (void (*)(void*, int*, int*))dlsym(library, "SDL_GetWindowSize");
   Uint32 (*GetWindowFlags)(void*) = (Uint32(*)(void*))dlsym(library, "SDL_GetWindowFlags");
+  void (*SetWindowSize)(void*, int, int) = (void (*)(void*, int, int))dlsym(library, "SDL_SetWindowSize");
+  Sdl2Surface* (*GetWindowSurface)(void*) = (Sdl2Surface * (*)(void*)) dlsym(library, "SDL_GetWindowSurface");
+  void (*GetRGB)(Uint32, Sdl2Format const*, Uint8*, Uint8*, Uint8*) =
+      (void (*)(Uint32, Sdl2Format const*, Uint8*, Uint8*, Uint8*))dlsym(library, "SDL_GetRGB");
 
-  bool loaded() const { return get && GetWindowSize && GetWindowFlags; }
+  bool loaded() const { return get && GetWindowSize && GetWindowFlags && SetWindowSize && GetWindowSurface && GetRGB; }
   std::string size()
   {
     int w = 0, h = 0;
@@ -43,6 +60,27 @@ struct ShownWindow {
     return std::to_string(w) + "x" + std::to_string(h);
   }
   bool fullscreen() { return GetWindowFlags(get()) & SDL2_WINDOW_FULLSCREEN; }
+
+  // Where the window shows anything but black: x, y, width and height. Read
+  // from the window's own surface, which SDL2's software renderer (the dummy
+  // display's) draws into: SDL2 reads a renderer's pixels only within its picture.
+  std::vector<int> lit_box()
+  {
+    Sdl2Surface const* shown = GetWindowSurface(get());
+    if (!shown || shown->format->BytesPerPixel != 4)
+      return {};
+    int left = shown->w, top = shown->h, right = -1, bottom = -1;
+    for (int y = 0; y < shown->h; y++)
+      for (int x = 0; x < shown->w; x++) {
+        Uint8 r, g, b;
+        GetRGB(((Uint32 const*)((Uint8 const*)shown->pixels + y * shown->pitch))[x], shown->format, &r, &g, &b);
+        if (r || g || b) {
+          left = std::min(left, x), right = std::max(right, x);
+          top = std::min(top, y), bottom = std::max(bottom, y);
+        }
+      }
+    return {left, top, right - left + 1, bottom - top + 1};
+  }
 };
 
 char const* const LAYER_VARIABLES[] = {"KORVEL_PAD_SCRIPT", "KORVEL_PAD_RECORD", "KORVEL_TRACE", "KORVEL_SCALE",
@@ -167,6 +205,34 @@ TEST_F(WindowKeys, TheWindowIsTheScreenScaledAndFullScreenTogglesKeepTheScreen)
   poll();
   poll();
   EXPECT_EQ(read_file(recording), "6 down 8\n7 up 8\n");
+}
+
+// Full screen gives the picture the display's size; the window is given
+// it here, as the dummy display has a size of its own. A white screen fills
+// the picture, the rest is black.
+TEST_F(WindowKeys, FullScreenShowsTheLargestWholeMultipleCentredOnBlack)
+{
+  ShownWindow window;
+  ASSERT_TRUE(window.loaded()) << "not sdl12-compat";
+  start({"KORVEL_SCALE=1"});
+  SDL_FillRect(screen, 0, SDL_MapRGB(screen->format, 255, 255, 255));
+  console::present(screen);
+  tap(SDLK_F11);
+  tap(SDLK_F11);
+  poll();
+  ASSERT_FALSE(window.fullscreen());
+  static const struct { int w, h; std::vector<int> box; } DISPLAYS[] = {
+    {1366, 768, {203, 24, 960, 720}},   // 3 times
+    {1920, 1080, {320, 60, 1280, 960}}, // 4 times
+    {1024, 600, {192, 60, 640, 480}},   // 2 times
+  };
+  for (auto const& display : DISPLAYS) {
+    SCOPED_TRACE(std::to_string(display.w) + "x" + std::to_string(display.h));
+    window.SetWindowSize(window.get(), display.w, display.h);
+    console::present(screen);
+    ASSERT_EQ(window.size(), std::to_string(display.w) + "x" + std::to_string(display.h));
+    EXPECT_EQ(window.lit_box(), display.box);
+  }
 }
 
 TEST_F(WindowKeys, KorvelFullscreenStartsInFullScreen)

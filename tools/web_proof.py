@@ -1081,6 +1081,45 @@ def timed(name, job, *arguments):
     print("web-proof: %s took %.0f s" % (name, time.monotonic() - started), flush=True)
 
 
+PRESENTS_COUNTED = """(function () {
+  var inside = false, counts = {inside: 0, outside: 0};
+  window.korvelPresents = counts;
+  var ask = window.requestAnimationFrame.bind(window);
+  window.requestAnimationFrame = function (callback) {
+    return ask(function (time) { inside = true; try { callback(time); } finally { inside = false; } });
+  };
+  var put = CanvasRenderingContext2D.prototype.putImageData;
+  CanvasRenderingContext2D.prototype.putImageData = function () {
+    counts[inside ? 'inside' : 'outside']++;
+    return put.apply(this, arguments);
+  };
+})();"""
+
+
+def presents_in_animation_frames(work):
+    """Paced, every frame reaches the canvas from inside an animation frame,
+    so that it is shown at that refresh."""
+    folder = os.path.join(work, "animation-frames")
+    write(os.path.join(folder, "pad"), "600 end\n")
+    problems, driven = [], None
+    try:
+        driven = Driven(folder, {"KORVEL_PAD_SCRIPT": "pad"}, before=PRESENTS_COUNTED)
+
+        def two_seconds():
+            counts = driven.evaluate("window.korvelPresents")
+            return counts if counts and counts["inside"] + counts["outside"] >= 120 else None
+        counts = driven.until("two seconds of presents", two_seconds)
+        if counts["outside"]:
+            problems.append("%d of %d presents came outside an animation frame" % (
+                counts["outside"], counts["inside"] + counts["outside"]))
+    except RuntimeError as error:
+        problems.append(str(error))
+    finally:
+        if driven:
+            driven.finish()
+    check("paced, the page presents each frame inside an animation frame", problems)
+
+
 def main():
     webpage.end_cleanly_on_signals()
     engines = [engine for engine in os.environ.get("KORVEL_WEB_ENGINES", " ".join(webpage.ENGINES)).split()]
@@ -1094,7 +1133,8 @@ def main():
         for engine in engines:
             timed(engine, lambda: (plays(work, engine, reference), screen_and_keys(work, engine), stopped(work, engine)))
         timed("chromium's other checks", lambda: (refusals(work), gamepad(work), touch(work), cases(work),
-                                                  damaged(work), page_failures(work), offline(work)))
+                                                  damaged(work), page_failures(work), offline(work),
+                                                  presents_in_animation_frames(work)))
     finally:
         shutil.rmtree(work, ignore_errors=True)
     print("web-proof: %.0f s in all" % (time.monotonic() - started), flush=True)

@@ -11,9 +11,9 @@ namespace console {
 
 static const int COMPAT_PATCH_FIRST = 50;
 
-enum { WINDOW_SCALING, SCALE_METHOD, AUDIO_DRIVER, GAME_CONTROLLERS };
+enum { WINDOW_SCALING, SCALE_METHOD, SYNC_TO_VBLANK, AUDIO_DRIVER, GAME_CONTROLLERS };
 static char const* const NAMES[Settings::COUNT] = {
-  "SDL12COMPAT_WINDOW_SCALING", "SDL12COMPAT_SCALE_METHOD", "SDL_AUDIODRIVER",
+  "SDL12COMPAT_WINDOW_SCALING", "SDL12COMPAT_SCALE_METHOD", "SDL12COMPAT_SYNC_TO_VBLANK", "SDL_AUDIODRIVER",
   "SDL12COMPAT_USE_GAME_CONTROLLERS"};
 
 // Whether the SDL library is sdl12-compat, which knows game controllers.
@@ -118,6 +118,9 @@ void Settings::supply(PlayerSettings const& player)
     snprintf(fitted, sizeof fitted, "%d", display_scale());
   values[WINDOW_SCALING] = player.scale ? player.scale : fitted;
   values[SCALE_METHOD] = "nearest";
+  // Each paced frame shown on a refresh of the display, never torn; unpaced
+  // frames wait for nothing.
+  values[SYNC_TO_VBLANK] = player.fast ? 0 : "1";
   values[AUDIO_DRIVER] = "dummy";   // audio is started but never played: no sound device needed
   values[GAME_CONTROLLERS] = compat_library() ? "1" : 0;
   for (int i = 0; i < COUNT; i++)

@@ -34,7 +34,7 @@ private:
 // hand-off, so that the menu program starts with the player's environment.
 class Settings {
 public:
-  static const int COUNT = 4;
+  static const int COUNT = 5;
 
   char const* supplied[COUNT] = {};   // the value the layer set, or null
   char fitted[12] = {};               // the scale that fits the display, as text

@@ -3,6 +3,7 @@
 #include <ctime>
 #include "platform/outputs.h"
 #include "platform/shots.h"
+#include "platform/window_size.h"
 
 namespace console {
 
@@ -38,7 +39,7 @@ static void toggle_fullscreen()
 {
   SDL_Surface* screen = SDL_GetVideoSurface();
   if (screen)
-    SDL_WM_ToggleFullScreen(screen);
+    switch_full_screen(screen);
 }
 
 static bool enter_key(SDLKey key)

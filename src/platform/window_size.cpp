@@ -1,5 +1,7 @@
 #include "platform/window_size.h"
-#include <SDL.h>
+#ifndef KORVEL_SDL12_SUBSET
+#include <dlfcn.h>
+#endif
 
 namespace console {
 
@@ -48,6 +50,38 @@ int display_scale()
   if (!running)
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
   return scale;
+}
+
+#ifndef KORVEL_SDL12_SUBSET
+// The layer scales its picture to fill the display as far as it keeps 4:3,
+// by whatever fraction that takes; SDL2, under it, can hold the scale to
+// whole multiples. Asked of the SDL2 the layer loaded, where it is the layer
+// over SDL2 (not a console's own SDL 1.2).
+static void keep_whole_multiples()
+{
+  typedef void* (*GetWindow)();
+  typedef void* (*GetRenderer)(void*);
+  typedef int (*SetIntegerScale)(void*, int);
+  GetWindow get_window = (GetWindow)dlsym(RTLD_DEFAULT, "SDL12COMPAT_GetWindow");
+  void* sdl2 = get_window ? dlopen("libSDL2-2.0.so.0", RTLD_NOW | RTLD_LOCAL | RTLD_NOLOAD) : 0;
+  if (!sdl2)
+    return;
+  GetRenderer get_renderer = (GetRenderer)dlsym(sdl2, "SDL_GetRenderer");
+  SetIntegerScale set_integer_scale = (SetIntegerScale)dlsym(sdl2, "SDL_RenderSetIntegerScale");
+  void* window = get_window();
+  void* renderer = window && get_renderer ? get_renderer(window) : 0;
+  if (renderer && set_integer_scale)
+    set_integer_scale(renderer, 1);
+  dlclose(sdl2);
+}
+#endif
+
+void switch_full_screen(SDL_Surface* screen)
+{
+  SDL_WM_ToggleFullScreen(screen);
+#ifndef KORVEL_SDL12_SUBSET
+  keep_whole_multiples();   // the subset's renderer keeps to them itself
+#endif
 }
 
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include <SDL.h>
 
 // The window's scale where the player names none: the largest whole
 // multiple of the screen whose window, title bar included, fits the display.
@@ -15,6 +16,10 @@ int fitting_scale(Room room);
 // Where SDL tells only the desktop's size: what is left once a panel or two,
 // the title bar and the borders have theirs.
 Room desktop_room(int desktop_w, int desktop_h);
+
+// Switches full screen on or off. Full screen shows the largest whole
+// multiple of the screen that fits the display, centred on black.
+void switch_full_screen(SDL_Surface* screen);
 
 // Asks SDL for the display's room and fits the screen into it. Starts SDL's
 // video for the question where it is not running, and stops it again.

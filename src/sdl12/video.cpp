@@ -138,6 +138,14 @@ static char const* scale_method()
   return asked && *asked ? asked : "linear";
 }
 
+// Presents wait for the display's refresh where SDL12COMPAT_SYNC_TO_VBLANK
+// is a number other than 0, as the layer reads it.
+static Uint32 renderer_flags()
+{
+  char const* asked = SDL_getenv("SDL12COMPAT_SYNC_TO_VBLANK");
+  return asked && atoi(asked) != 0 ? SDL_RENDERER_PRESENTVSYNC : 0;
+}
+
 static bool open_window(int width, int height)
 {
   float scale = window_scale();
@@ -145,11 +153,13 @@ static bool open_window(int width, int height)
                                   int(width * scale), int(height * scale), 0);
   if (!video.window)
     return false;
-  video.renderer = SDL_CreateRenderer(video.window, -1, 0);
+  video.renderer = SDL_CreateRenderer(video.window, -1, renderer_flags());
   if (!video.renderer)
     return false;
-  // Full screen keeps the screen's shape, bars around it.
+  // Full screen shows the largest whole multiple of the screen that fits,
+  // black around it.
   SDL_RenderSetLogicalSize(video.renderer, width, height);
+  SDL_RenderSetIntegerScale(video.renderer, SDL_TRUE);
   return true;
 }
 
