@@ -31,6 +31,13 @@ Module['preRun'].push(function () {
   FS.chdir(run.start);
 });
 
+// A file the program saved (F9's replay), taken out for the page to hand on.
+Module['korvelTake'] = function (path) {
+  var bytes = FS.readFile(path);
+  FS.unlink(path);
+  return bytes;
+};
+
 Module['onExit'] = function (status) {
   var run = Module['korvelRun'];
   var files = {};
