@@ -54,3 +54,5 @@ WEB_PROOF_PACKAGES="chromium firefox-esr webkit2gtk-driver xvfb python3-websocke
 # Proving the Windows zip: Debian's Wine on a virtual X display, keys sent to
 # its window, the zip unpacked and its programs' imports read.
 WINDOWS_PROOF_PACKAGES="wine64 xvfb xauth xdotool unzip file binutils-mingw-w64-x86-64"
+# Proving replays: a native play on a virtual X display, keys sent to its window.
+REPLAY_PROOF_PACKAGES="xvfb xauth xdotool"
