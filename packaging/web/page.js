@@ -442,12 +442,12 @@
   // The program's line for a replay F9 saved: a run takes it back with its
   // shots, a player downloads it.
   function replaySaved(text) {
-    if (text.indexOf(REPLAY_SAVED) !== 0 || !window.Module || !Module.korvelTake) return false;
+    if (text.indexOf(REPLAY_SAVED) !== 0 || !window.Module || !Module.korvelFile) return false;
     var path = text.slice(REPLAY_SAVED.length);
     var name = path.slice(path.lastIndexOf('/') + 1);
     var bytes;
     try {
-      bytes = Module.korvelTake(path);
+      bytes = Module.korvelFile(path, true);
     } catch (error) {
       return false;
     }

@@ -31,10 +31,11 @@ Module['preRun'].push(function () {
   FS.chdir(run.start);
 });
 
-// A file the program saved (F9's replay), taken out for the page to hand on.
-Module['korvelTake'] = function (path) {
+// A file of the program's: F9's replay, taken out for the page to hand on;
+// read where it stays (a proof watching a run's trace as it grows).
+Module['korvelFile'] = function (path, take) {
   var bytes = FS.readFile(path);
-  FS.unlink(path);
+  if (take) FS.unlink(path);
   return bytes;
 };
 
