@@ -60,6 +60,9 @@ install(CODE "
   list(APPEND CMAKE_INSTALL_MANIFEST_FILES \"\${data}/font.ttf\")
 ")
 install(FILES ${KORVEL_PACKAGING}/korvel.desktop DESTINATION share/applications)
+# The replays' own type, which the desktop entry opens; Debian's
+# shared-mime-info takes it in by its trigger.
+install(FILES ${KORVEL_PACKAGING}/korvel.xml DESTINATION share/mime/packages)
 install(FILES ${KORVEL_STAGED}/${KORVEL_APPSTREAM_ID}.metainfo.xml DESTINATION share/metainfo)
 install(FILES ${CMAKE_SOURCE_DIR}/packaging/korvel.png DESTINATION ${KORVEL_ICON_DIR})
 install(FILES ${KORVEL_STAGED}/korvel.6.gz DESTINATION share/man/man6)

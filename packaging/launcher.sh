@@ -93,6 +93,18 @@ enter() {
   cd "$1" || refuse "cannot enter $1"
 }
 
+# A file the launcher is given (a replay the desktop opens) is played as the
+# pad script, taken from where the player stands: the game itself takes no
+# arguments.
+take_replay() {
+  if [ $# -gt 1 ]; then
+    refuse "opens one replay at a time, not $#"
+  fi
+  if [ $# -eq 1 ]; then
+    export KORVEL_PAD_SCRIPT="$1"
+  fi
+}
+
 # What the SDL library is told, each only where the player has not set it,
 # even to nothing: any controller SDL2 knows as the pad, sharp pixels when
 # scaled. Without libudev, SDL2 reads the pads from /dev/input itself; told

@@ -29,6 +29,7 @@ static char const* const signals_found = [] {
 
 static long polls_left = -1;   // no bound
 static std::string bounded_play;
+void (*before_queue_read)() = 0;
 
 // Every loop of the game reads SDL's queue through here.
 int SDL_PollEvent(SDL_Event* event)
@@ -43,6 +44,8 @@ int SDL_PollEvent(SDL_Event* event)
   }
   if (polls_left > 0)
     polls_left--;
+  if (before_queue_read)
+    before_queue_read();
   return sdl(event);
 }
 

@@ -96,6 +96,10 @@ public:
   PollBound& operator=(PollBound const&) = delete;
 };
 
+// Called before each read of SDL's queue where set: a test's hand in a play
+// it does not drive, such as a key pressed at a given poll.
+extern void (*before_queue_read)();
+
 // A button of the pad, joystick 0, pressed or released onto SDL's queue.
 void push_button(Uint8 type, int button);
 inline void press(int button) { push_button(SDL_JOYBUTTONDOWN, button); }

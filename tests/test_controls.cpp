@@ -5,6 +5,8 @@
 // read from the program itself: keys pushed through the poll, a controller's
 // events through its translation, the settings reader's questions.
 #include <gtest/gtest.h>
+#include <dirent.h>
+#include <unistd.h>
 #include <cstring>
 #include <map>
 #include <regex>
@@ -59,6 +61,7 @@ static const std::vector<Name> NAMES = {
   {"B", {key(SDLK_b)}},
   {"F11", {key(SDLK_F11)}},
   {"F12", {key(SDLK_F12)}},
+  {"F9", {key(SDLK_F9)}},
   {"Alt+Enter", {alt_key(SDLK_RETURN), alt_key(SDLK_KP_ENTER)}},
   {"D-pad", {button(DPAD_UP), button(DPAD_DOWN), button(DPAD_LEFT), button(DPAD_RIGHT)}},
   {"D-pad up", {button(DPAD_UP)}},
@@ -183,8 +186,8 @@ static void read_keys(Program& program)
     }
     bool taken[2];
     for (SDLMod mod : {KMOD_NONE, KMOD_LALT}) {
-      taken[mod != KMOD_NONE] = console::window_key(key_event(SDL_KEYDOWN, sym, mod));
-      console::window_key(key_event(SDL_KEYUP, sym, mod));
+      taken[mod != KMOD_NONE] = console::window_key(key_event(SDL_KEYDOWN, sym, mod), 1);
+      console::window_key(key_event(SDL_KEYUP, sym, mod), 1);
     }
     if (taken[0])
       program.controls[key(sym)] = WINDOW;
@@ -351,15 +354,24 @@ protected:
   EnvSetting script{"KORVEL_PAD_SCRIPT", 0};
   EnvSetting recording{"KORVEL_PAD_RECORD", 0};
   EnvSetting tracing{"KORVEL_TRACE", 0};
+  std::string saved = temp_path("controls-saved");
+  EnvSetting shots{"KORVEL_SHOTS", saved.c_str()};   // where F9's replays go
   Program program;
 
   void SetUp() override
   {
     console::configure();
     ASSERT_NE(open_screen(), nullptr);
-    StderrCapture said;   // F12 says there is no screen to save yet
+    StderrCapture said;   // F12 says there is no screen to save yet; F9 saves replays
     read_keys(program);
     said.finish();
+    if (DIR* folder = opendir(saved.c_str())) {
+      while (dirent* entry = readdir(folder))
+        if (entry->d_name[0] != '.')
+          unlink((saved + "/" + entry->d_name).c_str());
+      closedir(folder);
+    }
+    rmdir(saved.c_str());
     read_controller(program);
     close_screen();
     console::configure();

@@ -284,3 +284,74 @@ TEST(PadScriptRun, RelativePathsAreTakenFromTheFolderThePlayerStartedIn)
     rmdir(folder.c_str());
   }
 }
+
+// A file that begins as a replay does is one wherever it comes from: its shot
+// lines, relative or not, write nothing, and one line says so; played the
+// same otherwise. A developer's script, or a replay's line anywhere but first,
+// keeps its shots. Lines past the end are never reached.
+TEST(PadScriptRun, AReplaysShotLinesWriteNothingAndOneLineSaysSo)
+{
+  std::string folder = temp_path("replay-input");
+  mkdir(folder.c_str(), 0700);
+  std::string script = folder + "/run.replay", trace = folder + "/trace", bare_trace = folder + "/bare-trace",
+              shot = folder + "/shot.bmp";
+  std::string walk = "2 down 4\n3 shot " + shot + "\n4 shot relative.bmp\n5 up 4\n9 end\n";
+  std::string bare = "2 down 4\n5 up 4\n9 end\n";
+  write_file(script, bare);
+  ::Run reference = run_korvel({"KORVEL_PAD_SCRIPT=" + script, "KORVEL_TRACE=" + bare_trace});
+  ASSERT_EQ(reference.status, 0) << reference.err;
+  std::string said = "korvel: " + script + ": a replay: its shot lines save nothing\n";
+  static const struct { char const* what; char const* before; bool replay; } CASES[] = {
+    {"a replay", "# korvel replay " KORVEL_TEST_VERSION "\n", true},
+    {"another version's, from a Windows editor", "\xEF\xBB\xBF# korvel replay 9.9.9\r\n", true},
+    {"lines past the end", "# korvel replay " KORVEL_TEST_VERSION "\n", true},
+    {"a developer's script", "# a walk down\n", false},
+    {"a replay's line, but not first", "\n# korvel replay " KORVEL_TEST_VERSION "\n", false},
+  };
+  for (auto const& c : CASES) {
+    SCOPED_TRACE(c.what);
+    std::string text = c.before + walk;
+    if (std::string(c.what) == "lines past the end")
+      text += "12 down 4\n15 shot " + shot + "\n15 end\n";
+    write_file(script, text);
+    ::Run run = run_korvel({"KORVEL_PAD_SCRIPT=" + script, "KORVEL_TRACE=" + trace, "KORVEL_START_DIR=" + folder});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, c.replay ? said : "");
+    EXPECT_EQ(run.out, reference.out);
+    EXPECT_EQ(read_file(trace), read_file(bare_trace));
+    EXPECT_EQ(access(shot.c_str(), F_OK) == 0, !c.replay);
+    EXPECT_EQ(access((folder + "/relative.bmp").c_str(), F_OK) == 0, !c.replay);
+    unlink(shot.c_str());
+    unlink((folder + "/relative.bmp").c_str());
+  }
+  for (std::string const& file : {script, trace, bare_trace})
+    unlink(file.c_str());
+  rmdir(folder.c_str());
+}
+
+// Whatever a file holds, however long it goes on: refused before start-up
+// with one line, never a crash, a hang or a file written.
+TEST(PadScriptRun, ANoisyHugeOrEndlessScriptIsRefusedBeforeStartUp)
+{
+  std::string big = temp_path("big.replay"), noisy = temp_path("noisy.replay"), trace = temp_path("never-trace");
+  write_file(big, "# korvel replay " KORVEL_TEST_VERSION "\n" + std::string(9 << 20, '\n') + "1 end\n");
+  write_file(noisy, "# korvel replay " KORVEL_TEST_VERSION "\n" + noise(1 << 20));
+  static const struct { std::string path; char const* why; } CASES[] = {
+    {"/dev/zero", "a pad script holds at most 8 MiB"},
+    {big, "a pad script holds at most 8 MiB"},
+    {noisy, "is not a poll number"},
+    {"/dev/urandom", ""},   // any reason: the bytes differ each time
+  };
+  for (auto const& c : CASES) {
+    SCOPED_TRACE(c.path);
+    ::Run run = run_korvel({"KORVEL_PAD_SCRIPT=" + c.path, "KORVEL_TRACE=" + trace});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err.rfind("korvel: " + c.path + ":", 0), 0u) << run.err;
+    EXPECT_NE(run.err.find(c.why), std::string::npos) << run.err;
+    EXPECT_EQ(count_lines(run.err, ""), 1);
+    EXPECT_NE(access(trace.c_str(), F_OK), 0);
+  }
+  unlink(big.c_str());
+  unlink(noisy.c_str());
+}

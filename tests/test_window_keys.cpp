@@ -1,5 +1,6 @@
 // The window keys: full screen on and off, the window's scale, screenshots
-// as PNG files, none of which reaches the pad or changes a frame of play.
+// as PNG files, replays of the run so far, none of which reaches the pad or
+// changes a frame of play.
 #include <fnmatch.h>
 #include <gtest/gtest.h>
 #include <algorithm>
@@ -18,6 +19,7 @@
 #include <SDL_image.h>
 #include <SDL_ttf.h>
 #include "platform/console.h"
+#include "platform/script.h"
 #include "shell/window.h"
 #include "game/juego.h"
 #include "platform/shots.h"
@@ -656,6 +658,76 @@ TEST_F(WindowKeys, ShotNamesSortByTimeAndNeverOverwrite)
   EXPECT_EQ(console::save_shot(screen, scratch, again).line, "korvel: shot saved as " + stem + "_05.png");
   unsetenv("TZ");
   tzset();
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<std::string> replays_in(std::string const& folder)
+{
+  std::vector<std::string> found;
+  for (std::string const& name : files_in(folder))
+    if (fnmatch(("korvel-20" + digits(6) + "-" + digits(6) + "-" + digits(3) + "*.replay").c_str(), name.c_str(), 0) == 0)
+      found.push_back(folder + "/" + name);
+  return found;
+}
+
+// F9 in a poll and in a pause: the replay holds the first line, every pad
+// event read so far, and the end just before the first poll whose events are
+// still to be read; play goes on, and a second F9 saves the longer run.
+TEST_F(WindowKeys, F9SavesThePadEventsReadSoFarEndingBeforeTheNextPoll)
+{
+  EnvSetting paced("KORVEL_FAST", 0);
+  std::string folder = scratch + "/made/at/first/replay";
+  start({"KORVEL_SHOTS=" + folder});
+  console::present(screen);
+  push_key(SDL_KEYDOWN, SDLK_DOWN);
+  poll();
+  poll();
+  push_key(SDL_KEYUP, SDLK_DOWN);
+  poll();
+  EXPECT_NE(access(folder.c_str(), F_OK), 0) << "made before any replay";
+  std::string first = std::string(console::replay_first_line()) + "\n";
+  EXPECT_EQ(first.rfind("# korvel replay ", 0), 0u);
+
+  StderrCapture said;
+  tap(SDLK_F9);
+  push_key(SDL_KEYDOWN, SDLK_z);
+  poll();   // poll 4: F9, then B
+  EXPECT_EQ(record.type, SDL_JOYBUTTONDOWN) << "play goes on in the same poll";
+  EXPECT_EQ(record.jbutton.button, 13);
+  std::vector<std::string> in_poll = replays_in(folder);
+  tap(SDLK_F9);
+  console::wait(0);   // after poll 4: the next is poll 5
+  std::vector<std::string> in_pause = replays_in(folder);
+  std::string lines = said.finish();
+
+  ASSERT_EQ(in_poll.size(), 1u) << lines;
+  EXPECT_EQ(read_file(in_poll[0]), first + "1 down 4\n3 up 4\n4 end\n");
+  ASSERT_EQ(in_pause.size(), 2u) << lines;
+  EXPECT_EQ(read_file(in_pause[1]), first + "1 down 4\n3 up 4\n4 down 13\n5 end\n");
+  EXPECT_EQ(lines, "korvel: replay saved as " + in_pause[0] + "\nkorvel: replay saved as " + in_pause[1] + "\n");
+  EXPECT_EQ(read_file(recording), "1 down 4\n3 up 4\n4 down 13\n") << "F9 reaches neither the pad nor the record";
+  EXPECT_TRUE(files_in(folder).size() == 2u) << "no shot beside them";
+}
+
+// A replay that cannot be saved says why, and play goes on.
+TEST_F(WindowKeys, AReplayThatCannotBeSavedSaysWhyAndPlayGoesOn)
+{
+  mkdir(scratch.c_str(), 0700);
+  std::string file = scratch + "/file";
+  write_file(file, "not a folder");
+  start({"KORVEL_SHOTS=" + file + "/shots"});
+  console::present(screen);
+  StderrCapture said;
+  tap(SDLK_F9);
+  push_key(SDL_KEYDOWN, SDLK_DOWN);
+  poll();
+  EXPECT_EQ(said.finish(), "korvel: " + file + "/shots: cannot save the replay: Not a directory\n");
+  EXPECT_EQ(record.type, SDL_JOYBUTTONDOWN);
+  EXPECT_EQ(record.jbutton.button, 4);
+  EXPECT_EQ(console::finish(), 2);
 }
 
 }  // namespace

@@ -68,3 +68,5 @@ BENCH_PACKAGES="$BUILD_PACKAGES valgrind"
 # Proving the Windows zip: Debian's Wine on a virtual X display, keys sent to
 # its window, the zip unpacked and its programs' imports read.
 WINDOWS_PROOF_PACKAGES="wine64 xvfb xauth xdotool unzip file binutils-mingw-w64-x86-64"
+# Proving replays: a native play on a virtual X display, keys sent to its window.
+REPLAY_PROOF_PACKAGES="xvfb xauth xdotool"

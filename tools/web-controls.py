@@ -1,8 +1,10 @@
 #!/usr/bin/python3
 """Writes the page's table of controls (controls.js) from the program's own:
 the keys of src/platform/input.cpp, the pad's numbers of src/platform/pad.h,
-and the controller mapping and stick thresholds of src/platform/controller.cpp,
-so that the page's keys, gamepad and help line are the desktop's.
+the controller mapping and stick thresholds of src/platform/controller.cpp,
+and a replay's first line (src/platform/script.cpp, with the project's
+version), so that the page's keys, gamepad, help line and replays are the
+desktop's.
 
   tools/web-controls.py SOURCE_DIR OUTPUT
 """
@@ -59,6 +61,13 @@ def either(names):
     return names[0] if len(names) == 1 else ", ".join(names[:-1]) + " or " + names[-1]
 
 
+def replay_first_line(src, sources):
+    text, _ = holding(sources, "REPLAY_FIRST_LINE =")
+    mark = re.search(r'REPLAY_FIRST_LINE = "([^"]*)" KORVEL_VERSION;', text).group(1)
+    version = re.search(r"project\(korvel VERSION ([0-9.]+)", read(src + "/../CMakeLists.txt")).group(1)
+    return mark + version
+
+
 def controls(src):
     sources = platform(src)
     pads = {name: int(number) for text in sources.values()
@@ -81,8 +90,8 @@ def controls(src):
         if labels == ["Up", "Left", "Down", "Right"]:
             labels = ["the arrows"]
         help.append("%s %s" % (either(labels), role))
-    line = "; ".join(help) + "; F11 or Alt+Enter full screen, F12 saves the screen."
-    return {"keys": keys, "buttons": buttons, "sticks": sticks, "axisRange": AXIS_RANGE,
+    line = "; ".join(help) + "; F11 or Alt+Enter full screen, F12 saves the screen, F9 the game as a replay."
+    return {"replayFirstLine": replay_first_line(src, sources), "keys": keys, "buttons": buttons, "sticks": sticks, "axisRange": AXIS_RANGE,
             "press": numbers["STICK_PRESS"], "release": numbers["STICK_RELEASE"],
             "help": line[0].upper() + line[1:]}
 

@@ -50,11 +50,11 @@ START_WAIT = 60
 # WebDriver's names of the keys the page is played with.
 WEBDRIVER_KEYS = {"ArrowUp": "\ue013", "ArrowLeft": "\ue012", "ArrowDown": "\ue015",
                   "ArrowRight": "\ue014", "Enter": "\ue006", "Escape": "\ue00c", "Space": " ",
-                  "F11": "\ue03b", "F12": "\ue03c", "KeyX": "x", "KeyZ": "z", "KeyB": "b",
+                  "F9": "\ue039", "F11": "\ue03b", "F12": "\ue03c", "KeyX": "x", "KeyZ": "z", "KeyB": "b",
                   "AltLeft": "\ue00a"}
 CHROMIUM_KEYS = {"ArrowUp": ("ArrowUp", 38), "ArrowLeft": ("ArrowLeft", 37), "ArrowDown": ("ArrowDown", 40),
                  "ArrowRight": ("ArrowRight", 39), "Enter": ("Enter", 13), "Escape": ("Escape", 27),
-                 "Space": (" ", 32), "F11": ("F11", 122), "F12": ("F12", 123), "KeyX": ("x", 88),
+                 "Space": (" ", 32), "F9": ("F9", 120), "F11": ("F11", 122), "F12": ("F12", 123), "KeyX": ("x", 88),
                  "KeyZ": ("z", 90), "KeyB": ("b", 66), "AltLeft": ("Alt", 18)}
 
 

@@ -140,6 +140,16 @@
       (ms < 100 ? '0' : '') + two(ms) + '.png';
   }
 
+  function download(blob, name) {
+    var link = document.createElement('a');
+    link.href = URL.createObjectURL(blob);
+    link.download = name;
+    document.body.appendChild(link);
+    link.click();
+    link.remove();
+    setTimeout(function () { URL.revokeObjectURL(link.href); }, 10000);
+  }
+
   // The canvas holds the screen as last presented, also during a fixed pause.
   // A run takes its shots back through its report; a player downloads them.
   function saveShot() {
@@ -156,13 +166,7 @@
         });
         return;
       }
-      var link = document.createElement('a');
-      link.href = URL.createObjectURL(png);
-      link.download = name;
-      document.body.appendChild(link);
-      link.click();
-      link.remove();
-      setTimeout(function () { URL.revokeObjectURL(link.href); }, 10000);
+      download(png, name);
       tell('korvel: shot saved as ' + name, false);
     }, 'image/png');
   }
@@ -190,6 +194,10 @@
   // gamepad's control) holds it, as one pad button does.
   var holders = {};
   function hold(key, source, down) {
+    if (watching) {
+      if (down) watchingPressed(key);
+      return;
+    }
     var set = holders[key.code] || (holders[key.code] = {});
     var before = Object.keys(set).length > 0;
     if (down) set[source] = true;
@@ -398,6 +406,7 @@
   });
   var passing = null;   // the page's own line in hand, told apart from korvel's
   var stderr = new Stream(console.warn.bind(console), report.stderr, function (text) {
+    if (replaySaved(text)) return false;
     if (text !== passing) return true;
     tellOnce(text);
     return false;
@@ -410,6 +419,137 @@
     new TextEncoder().encode(text + '\n').forEach(stderr.put);
     passing = null;
   }
+
+  // ---- Replays: F9's, downloaded; one watched afresh, paced, from a file the
+  // player picks or drops. The page starts again to watch it, so the replay
+  // waits in the tab's storage meanwhile; the game goes on where a file is
+  // refused.
+
+  var REPLAY_SAVED = 'korvel: replay saved as ';
+  var REPLAY_WAITING = 'korvel-replay';
+  var REPLAY_BYTES_MAX = 8 << 20;   // as the program reads at most
+  var REPLAY_AT = '/replay';        // where the watched replay lies in the program's files
+  var replayLine = document.getElementById('replay');
+  var replayFile = document.getElementById('replay-file');
+  var watching = null;              // the replay being watched: { name, bytes }
+
+  function showReplayLine(text) {
+    replayLine.textContent = text;
+    replayLine.hidden = false;
+    layout();
+  }
+
+  // The program's line for a replay F9 saved: a run takes it back with its
+  // shots, a player downloads it.
+  function replaySaved(text) {
+    if (text.indexOf(REPLAY_SAVED) !== 0 || !window.Module || !Module.korvelFile) return false;
+    var path = text.slice(REPLAY_SAVED.length);
+    var name = path.slice(path.lastIndexOf('/') + 1);
+    var bytes;
+    try {
+      bytes = Module.korvelFile(path, true);
+    } catch (error) {
+      return false;
+    }
+    if (run) {
+      report.shots.push({ name: name, bytes: bytes });
+      tellOnce(text);
+      return true;
+    }
+    download(new Blob([bytes], { type: 'application/x-korvel-replay' }), name);
+    tellOnce(REPLAY_SAVED + name);
+    return true;
+  }
+
+  // Why a file cannot be watched here, or null: its first line (after a
+  // byte-order mark) must be this korvel's replay's.
+  function replayRefusal(name, bytes) {
+    var first = new TextDecoder('latin1').decode(bytes.subarray(0, 200)).replace(/^\u00ef\u00bb\u00bf/, '')
+      .split('\n')[0].replace(/\r$/, '');
+    var mark = CONTROLS.replayFirstLine.replace(/ [^ ]*$/, '');
+    if (first.indexOf(mark) !== 0) return name + ' is not a korvel replay.';
+    if (first !== CONTROLS.replayFirstLine)
+      return name + ' is a replay of another korvel (' + first.slice(mark.length + 1) +
+        '); this one is ' + CONTROLS.replayFirstLine.slice(mark.length + 1) + '.';
+    if (bytes.length > REPLAY_BYTES_MAX) return name + ' is too long to be a replay.';
+    return null;
+  }
+
+  function watchReplay(file) {
+    if (!file || run) return;
+    file.arrayBuffer().then(function (buffer) {
+      var bytes = new Uint8Array(buffer);
+      var refusal = replayRefusal(file.name, bytes);
+      if (refusal) {
+        showReplayLine(refusal);
+        return;
+      }
+      try {
+        sessionStorage.setItem(REPLAY_WAITING, JSON.stringify({ name: file.name,
+          text: new TextDecoder('latin1').decode(bytes) }));
+      } catch (error) {
+        showReplayLine(file.name + ' cannot be watched: this browser keeps no room for it.');
+        return;
+      }
+      window.location.reload();
+    }, function (error) {
+      showReplayLine(file.name + ' cannot be read: ' + error.message);
+    });
+  }
+
+  // The replay waiting to be watched, taken once: a reload starts afresh.
+  function waitingReplay() {
+    var kept = null;
+    try {
+      kept = sessionStorage.getItem(REPLAY_WAITING);
+      sessionStorage.removeItem(REPLAY_WAITING);
+    } catch (error) {
+      return null;
+    }
+    if (!kept) return null;
+    var replay = JSON.parse(kept);
+    var bytes = new Uint8Array(replay.text.length);
+    for (var i = 0; i < replay.text.length; i++) bytes[i] = replay.text.charCodeAt(i) & 255;
+    return { name: replay.name, bytes: bytes };
+  }
+
+  // The program's settings to watch it: the replay as its pad script.
+  function watchingRun() {
+    watching = waitingReplay();
+    if (!watching) return null;
+    var path = REPLAY_AT + '/' + 'watched.replay';
+    var contents = {};
+    contents[path] = watching.bytes;
+    showReplayLine('Watching the replay ' + watching.name + '. Escape ends it.');
+    return { start: REPLAY_AT, env: { KORVEL_PAD_SCRIPT: path }, contents: contents };
+  }
+
+  // While a replay plays, the keyboard, pads and touch only end it, by Start.
+  function watchingPressed(key) {
+    if (key.pad === MAPPED.Escape.pad) window.location.reload();
+  }
+
+  function replayEnded(status) {
+    endedText.textContent = status === 0 ? 'The replay ' + watching.name + ' has ended.' :
+      'The replay stopped with an error (status ' + status + ').';
+    showReplayLine('The replay has ended.');
+  }
+
+  document.getElementById('watch').addEventListener('click', function (event) {
+    event.currentTarget.blur();
+    replayFile.click();
+  });
+  replayFile.addEventListener('change', function () {
+    watchReplay(replayFile.files[0]);
+    replayFile.value = '';
+  });
+  document.addEventListener('dragover', function (event) {
+    event.preventDefault();
+  });
+  document.addEventListener('drop', function (event) {
+    event.preventDefault();
+    watchReplay(event.dataTransfer && event.dataTransfer.files[0]);
+  });
 
   // ---- A run's settings (tools/web-run): the files the game reads come with it.
 
@@ -528,6 +668,7 @@
         report.files = files;
         endedText.textContent = status === 0 ? 'Thanks for playing korvel.' :
           'korvel stopped with an error (status ' + status + ').';
+        if (watching) replayEnded(status);
         ended.hidden = false;
         document.getElementById('again').focus();
         finish();
@@ -562,7 +703,9 @@
   }
   if (gamepads) requestAnimationFrame(readGamepads);
   keepOffline();
-  readRun().then(start).catch(function (error) {
+  readRun().then(function (given) {
+    return start(given || watchingRun());
+  }).catch(function (error) {
     fail('korvel could not start: ' + error.message);
   });
 })();

@@ -31,6 +31,14 @@ Module['preRun'].push(function () {
   FS.chdir(run.start);
 });
 
+// A file of the program's: F9's replay, taken out for the page to hand on;
+// read where it stays (a proof watching a run's trace as it grows).
+Module['korvelFile'] = function (path, take) {
+  var bytes = FS.readFile(path);
+  if (take) FS.unlink(path);
+  return bytes;
+};
+
 Module['onExit'] = function (status) {
   var run = Module['korvelRun'];
   var files = {};

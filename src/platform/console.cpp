@@ -1,4 +1,5 @@
 #include "platform/console.h"
+#include <cstdio>
 #include <cstdlib>
 #include "platform/input.h"
 #include "platform/outputs.h"
@@ -23,6 +24,8 @@ void configure()
   PlayerSettings player;
   if (!player.read(from_environment))
     refuse(player.refusal);
+  if (!player.notice.empty())
+    fprintf(stderr, "%s\n", player.notice.c_str());
   sdl_settings.supply(player);
   start_input(player);
   start_window_keys(player);

@@ -169,7 +169,7 @@ void poll(SDL_Event* record)
   while (SDL_PollEvent(&event)) {
     if (event.type == SDL_QUIT)
       end_run();
-    if (window_key(event))
+    if (window_key(event, polls_made()))
       continue;
     int count = as_pad(event, made);
     if (count > 0) {

@@ -22,11 +22,13 @@ class Outputs {
 public:
   Output record;
   Output trace;
+  std::string played;   // the record's lines, also where none is written, for a replay
   int polls = 0;
   bool lost = false;    // a write failed: the run ends with status 2
 };
 
 static Outputs outputs;
+static const int NOTE_MAX = 64;   // a record line: a poll, an order and a button
 
 void refuse(std::string const& line)
 {
@@ -93,13 +95,21 @@ int polls_made()
 
 void note(char const* format, ...)
 {
-  if (!outputs.record.file)
-    return;
+  char line[NOTE_MAX];
   va_list arguments;
   va_start(arguments, format);
-  vfprintf(outputs.record.file, format, arguments);
+  vsnprintf(line, sizeof line, format, arguments);
   va_end(arguments);
+  outputs.played += line;
+  if (!outputs.record.file)
+    return;
+  fputs(line, outputs.record.file);
   written(outputs.record);
+}
+
+std::string const& played()
+{
+  return outputs.played;
 }
 
 void trace(char const* format, ...)

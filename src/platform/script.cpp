@@ -9,6 +9,11 @@
 namespace console {
 
 static const int BUTTON_LAST = 255;
+// Hours of play, and never more than the memory of a small machine can hold,
+// whatever a file holds or however long it goes on.
+static const size_t SCRIPT_BYTES_MAX = 8 << 20;
+static char const* const REPLAY_MARK = "# korvel replay";
+static char const* const REPLAY_FIRST_LINE = "# korvel replay " KORVEL_VERSION;
 static const size_t NUMBER_DIGITS_MAX = 9;   // keeps every number inside an int
 // What a text editor may put before the first line to say the file is UTF-8.
 static char const* const BYTE_ORDER_MARK = "\xEF\xBB\xBF";
@@ -90,6 +95,16 @@ static bool parse(std::string const& line, int previous, Command& command, std::
   return true;
 }
 
+char const* replay_first_line()
+{
+  return REPLAY_FIRST_LINE;
+}
+
+static bool replay_begun(std::string const& first)
+{
+  return first.compare(0, strlen(REPLAY_MARK), REPLAY_MARK) == 0;
+}
+
 bool Script::load(char const* path, char const* start)
 {
   commands.clear();
@@ -105,14 +120,19 @@ bool Script::load(char const* path, char const* start)
   return good;
 }
 
-// The next line up to its end or the file's; false at the end. A line is
-// read as far as a zero byte, as C strings are.
-static bool read_line(FILE* file, std::string& text)
+// The next line up to its end or the file's, taking no more than `left`
+// bytes of the file; false at the end. A line is read as far as a zero byte,
+// as C strings are.
+static bool read_line(FILE* file, std::string& text, size_t& left)
 {
   text.clear();
   int c = 0;
-  while ((c = getc(file)) != EOF && c != '\n')
+  while (left > 0 && (c = getc(file)) != EOF) {
+    left--;
+    if (c == '\n')
+      break;
     text += char(c);
+  }
   if (c == EOF && text.empty())
     return false;
   text.resize(strlen(text.c_str()));
@@ -124,22 +144,36 @@ bool Script::read(FILE* file, char const* start)
   commands.clear();
   next = 0;
   line = 0;
+  replay = false;
+  shots_left_out = 0;
   std::string text;
   int previous = 1;
   bool good = true;
-  while (read_line(file, text)) {
+  size_t left = SCRIPT_BYTES_MAX + 1;
+  while (read_line(file, text, left)) {
+    if (left == 0) {
+      why = "a pad script holds at most " + std::to_string(SCRIPT_BYTES_MAX >> 20) + " MiB";
+      line = 0;
+      return false;
+    }
     line++;
     if (line == 1 && text.compare(0, 3, BYTE_ORDER_MARK) == 0)
       text.erase(0, 3);
+    if (line == 1)
+      replay = replay_begun(text);
     if (ignored(text))
       continue;
     Command command;
     good = parse(text, previous, command, why);
     if (!good)
       break;
+    previous = command.poll;
+    if (command.order == Order::shot && replay) {
+      shots_left_out++;
+      continue;
+    }
     if (command.order == Order::shot && start && absolute_path(start))
       command.file = from_start(command.file.c_str(), start);
-    previous = command.poll;
     commands.push_back(command);
   }
   if (good && ferror(file)) {

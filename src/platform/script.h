@@ -15,6 +15,12 @@ struct Command {
   std::string file;
 };
 
+// A replay is a pad script the player saved, its first line naming the
+// version that played it. A script whose first line begins as a replay's is
+// one wherever it comes from: its shot lines are left out, as a replay from
+// anyone must never write a file.
+char const* replay_first_line();
+
 // A pad script, read and checked whole before the run starts so that a bad
 // line never leaves a game half played. Scripts can be whole recorded
 // sessions, hence the growing list.
@@ -24,6 +30,8 @@ public:
   size_t next = 0;
   int line = 0;         // the line `why` is about; 0 when it is about the file
   std::string why;
+  bool replay = false;
+  int shots_left_out = 0;
 
   // A relative shot file is taken from `start`, the folder the player
   // started korvel in, where a launcher changed folder on the way (or null).

@@ -98,8 +98,13 @@ bool PlayerSettings::read_paths(Lookup lookup)
   trace = resolved(value_of(lookup, "KORVEL_TRACE"), start);
   shots = shots_folder(lookup, start);
   std::string path = resolved(value_of(lookup, "KORVEL_PAD_SCRIPT"), start);
-  if (path.empty() || script.load(path.c_str(), start))
+  if (path.empty())
     return true;
+  if (script.load(path.c_str(), start)) {
+    if (script.shots_left_out > 0)
+      notice = complaint(path, "a replay: its shot lines save nothing");
+    return true;
+  }
   refusal = complaint(script.line > 0 ? path + ":" + std::to_string(script.line) : path, script.why);
   return false;
 }

@@ -20,6 +20,7 @@ public:
   std::string shots;            // the folder for F12's shots; empty where none is known
   Script script;
   std::string refusal;          // the line that says what was refused, naming the variable
+  std::string notice;           // a line to tell before play, or empty
 
   bool read(Lookup lookup);
 

@@ -11,25 +11,27 @@
 namespace console {
 
 static const int CLASHES_MAX = 99;   // shots within one millisecond
+static char const* const SHOT = "shot";
+static char const* const REPLAY = "replay";
 
-// korvel-20261216-164501-123.png, then _02, _03 ... for shots in the same millisecond.
-static std::string shot_name(timespec const& now, int clash)
+// korvel-20261216-164501-123.png, then _02, _03 ... for files in the same millisecond.
+static std::string saved_name(timespec const& now, int clash, char const* extension)
 {
   tm local = local_time(now.tv_sec);
   char stamp[32], name[64];
   strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
   int millisecond = int(now.tv_nsec / 1000000);
   if (clash == 1)
-    snprintf(name, sizeof name, "korvel-%s-%03d.png", stamp, millisecond);
+    snprintf(name, sizeof name, "korvel-%s-%03d.%s", stamp, millisecond, extension);
   else
-    snprintf(name, sizeof name, "korvel-%s-%03d_%02d.png", stamp, millisecond, clash);
+    snprintf(name, sizeof name, "korvel-%s-%03d_%02d.%s", stamp, millisecond, clash, extension);
   return name;
 }
 
-static int create_new(std::string const& folder, timespec const& now, std::string& path)
+static int create_new(std::string const& folder, timespec const& now, char const* extension, std::string& path)
 {
   for (int clash = 1; clash <= CLASHES_MAX; clash++) {
-    path = folder + "/" + shot_name(now, clash);
+    path = folder + "/" + saved_name(now, clash, extension);
     int file = create_new_file(path.c_str());
     if (file >= 0 || errno != EEXIST)
       return file;
@@ -82,33 +84,48 @@ static bool write_png(SDL_Surface* surface, FILE* file)
   bool written = write_rows(rgb, file);
   SDL_UnlockSurface(rgb);
   SDL_FreeSurface(rgb);
-  return written && fflush(file) == 0 && !ferror(file);
+  return written;
 }
 
-static Shot failed(std::string const& where, char const* why)
+static Shot failed(std::string const& where, char const* what, char const* why)
 {
-  return Shot{false, complaint(where, std::string("cannot save the shot: ") + why)};
+  return Shot{false, complaint(where, std::string("cannot save the ") + what + ": " + why)};
+}
+
+// A new file in the folder (made first where missing), written by `write`;
+// nothing is left of a file that could not be written whole.
+template <typename Write>
+static Shot save_new(std::string const& folder, timespec const& taken, char const* what, char const* extension,
+                     Write write)
+{
+  if (folder.empty())
+    return failed("KORVEL_SHOTS", what, "no folder for shots (HOME is not known)");
+  if (!make_folders(folder))
+    return failed(folder, what, strerror(errno));
+  std::string path;
+  int descriptor = create_new(folder, taken, extension, path);
+  if (descriptor < 0)
+    return failed(path, what, strerror(errno));
+  errno = 0;
+  FILE* file = fdopen(descriptor, "wb");
+  bool written = file && write(file) && fflush(file) == 0 && !ferror(file);
+  int error = errno;
+  bool closed = file ? fclose(file) == 0 : close(descriptor) == 0;
+  if (written && closed)
+    return Shot{true, std::string("korvel: ") + what + " saved as " + path};
+  unlink(path.c_str());
+  return failed(path, what, error ? strerror(error) : "the file could not be written");
 }
 
 Shot save_shot(SDL_Surface* screen, std::string const& folder, timespec const& taken)
 {
-  if (folder.empty())
-    return failed("KORVEL_SHOTS", "no folder for shots (HOME is not known)");
-  if (!make_folders(folder))
-    return failed(folder, strerror(errno));
-  std::string path;
-  int descriptor = create_new(folder, taken, path);
-  if (descriptor < 0)
-    return failed(path, strerror(errno));
-  errno = 0;
-  FILE* file = fdopen(descriptor, "wb");
-  bool written = file && write_png(screen, file);
-  int error = errno;
-  bool closed = file ? fclose(file) == 0 : close(descriptor) == 0;
-  if (written && closed)
-    return Shot{true, "korvel: shot saved as " + path};
-  unlink(path.c_str());
-  return failed(path, error ? strerror(error) : "the picture could not be written");
+  return save_new(folder, taken, SHOT, "png", [screen](FILE* file) { return write_png(screen, file); });
+}
+
+Shot save_replay(std::string const& replay, std::string const& folder, timespec const& taken)
+{
+  return save_new(folder, taken, REPLAY, REPLAY,
+                  [&replay](FILE* file) { return fwrite(replay.data(), 1, replay.size(), file) == replay.size(); });
 }
 
 // Written through our own stream, so that a failure gives the system's reason.
@@ -116,7 +133,7 @@ Shot shoot(SDL_Surface* screen, std::string const& file)
 {
   FILE* out = fopen(file.c_str(), "wb");
   if (!out)
-    return failed(file, strerror(errno));
+    return failed(file, SHOT, strerror(errno));
   errno = 0;
   SDL_RWops* stream = SDL_RWFromFP(out, 0);
   bool saved = stream && SDL_SaveBMP_RW(screen, stream, 1) == 0 && fflush(out) == 0;
@@ -124,7 +141,7 @@ Shot shoot(SDL_Surface* screen, std::string const& file)
   saved = fclose(out) == 0 && saved;
   error = error ? error : errno;
   if (!saved)
-    return failed(file, error ? strerror(error) : SDL_GetError());
+    return failed(file, SHOT, error ? strerror(error) : SDL_GetError());
   return Shot{true, ""};
 }
 

@@ -16,6 +16,9 @@ public:
 // overwrites an earlier shot.
 Shot save_shot(SDL_Surface* screen, std::string const& folder, timespec const& taken);
 
+// Saves a replay beside the shots, named the same way but for its extension.
+Shot save_replay(std::string const& replay, std::string const& folder, timespec const& taken);
+
 // A pad script's shot: the surface as a BMP file; the line says why it failed.
 Shot shoot(SDL_Surface* screen, std::string const& file);
 

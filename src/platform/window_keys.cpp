@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <ctime>
 #include "platform/outputs.h"
+#include "platform/script.h"
 #include "platform/shots.h"
 #include "platform/window_size.h"
 
@@ -12,7 +13,7 @@ static const int QUEUE_MAX = 128;
 
 class WindowKeys {
 public:
-  std::string shots;          // the folder F12 saves in
+  std::string shots;          // the folder F12 and F9 save in
   bool enter_taken = false;   // Alt+Enter went to the window; so does its release
   SDL_Surface* shown = 0;
 };
@@ -48,10 +49,10 @@ static bool enter_key(SDLKey key)
 }
 
 // What a key event does to the window; none of these reaches the pad.
-enum class WindowAction { none, full_screen, full_screen_by_enter, enter_released, shot };
+enum class WindowAction { none, full_screen, full_screen_by_enter, enter_released, shot, replay };
 
-// F11 and Alt+Enter switch full screen, F12 takes a shot, and the release of
-// an Enter that switched is the window's too.
+// F11 and Alt+Enter switch full screen, F12 takes a shot, F9 saves a replay,
+// and the release of an Enter that switched is the window's too.
 static WindowAction window_action(SDL_Event const& event)
 {
   if (event.type != SDL_KEYDOWN && event.type != SDL_KEYUP)
@@ -65,7 +66,24 @@ static WindowAction window_action(SDL_Event const& event)
     return WindowAction::full_screen;
   if (key == SDLK_F12)
     return WindowAction::shot;
+  if (key == SDLK_F9)
+    return WindowAction::replay;
   return WindowAction::none;
+}
+
+static timespec now()
+{
+  timespec now;
+  clock_gettime(CLOCK_REALTIME, &now);
+  return now;
+}
+
+static void tell(Shot const& saved)
+{
+  if (saved.saved)
+    fprintf(stderr, "%s\n", saved.line.c_str());
+  else
+    lose(saved.line);
 }
 
 static void take_shot()
@@ -75,16 +93,19 @@ static void take_shot()
     fprintf(stderr, "korvel: no screen to save yet\n");
     return;
   }
-  timespec now;
-  clock_gettime(CLOCK_REALTIME, &now);
-  Shot shot = save_shot(shown, keys.shots, now);
-  if (shot.saved)
-    fprintf(stderr, "%s\n", shot.line.c_str());
-  else
-    lose(shot.line);
+  tell(save_shot(shown, keys.shots, now()));
 }
 
-static void carry_out(WindowAction action)
+// Every pad event read so far, then the end just before `poll`, the first
+// poll whose events are not in the record yet: played back, the run goes
+// exactly as far as the player has seen it.
+static void save_run(int poll)
+{
+  std::string replay = std::string(replay_first_line()) + "\n" + played() + std::to_string(poll) + " end\n";
+  tell(save_replay(replay, keys.shots, now()));
+}
+
+static void carry_out(WindowAction action, int poll)
 {
   switch (action) {
   case WindowAction::full_screen_by_enter:
@@ -100,28 +121,31 @@ static void carry_out(WindowAction action)
   case WindowAction::shot:
     take_shot();
     break;
+  case WindowAction::replay:
+    save_run(poll);
+    break;
   case WindowAction::none:
     break;
   }
 }
 
-bool window_key(SDL_Event const& event)
+bool window_key(SDL_Event const& event, int poll)
 {
   WindowAction action = window_action(event);
-  carry_out(action);
+  carry_out(action, poll);
   return action != WindowAction::none;
 }
 
 // The player still sees the last frame during a pause, so the window keys
 // act at once; every other event goes back on the queue, in order, for the
-// polls after the pause.
+// polls after the pause, the first of which is yet to be made.
 void window_keys_only()
 {
   SDL_PumpEvents();
   SDL_Event pending[QUEUE_MAX];
   int count = SDL_PeepEvents(pending, QUEUE_MAX, SDL_GETEVENT, SDL_ALLEVENTS);
   for (int i = 0; i < count; i++)
-    if (!window_key(pending[i]))
+    if (!window_key(pending[i], polls_made() + 1))
       SDL_PushEvent(&pending[i]);
 }
 

@@ -1,23 +1,35 @@
 // A pad script of any bytes: read whole and played through, or refused with
-// a reason.
+// a reason; a replay among them (the input after its first line) never holds
+// a shot to write.
 #include <cstdint>
 #include <cstdio>
+#include <string>
 #include "platform/script.h"
 
-extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size)
+static void read_and_play(std::string const& text, bool replay)
 {
-  FILE* file = fmemopen(const_cast<uint8_t*>(data), size, "r");
+  FILE* file = fmemopen(const_cast<char*>(text.data()), text.size(), "r");
   if (!file)
-    return 0;
+    return;
   console::Script script;
   bool good = script.read(file, "/start");
   fclose(file);
-  if (!good && script.why.empty())
+  if ((!good && script.why.empty()) || script.replay != replay)
     __builtin_trap();
   while (good && script.next < script.commands.size()) {
-    int poll = script.commands[script.next].poll;
-    while (script.due(poll))
+    console::Command const& command = script.take();
+    if (command.order == console::Order::shot && replay)
+      __builtin_trap();
+    while (script.due(command.poll))
       script.take();
   }
+}
+
+extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size)
+{
+  std::string text(reinterpret_cast<char const*>(data), size);
+  std::string first = text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? text.substr(3) : text;
+  read_and_play(text, first.compare(0, 15, "# korvel replay") == 0);
+  read_and_play(std::string(console::replay_first_line()) + "\n" + text, true);
   return 0;
 }
