@@ -124,6 +124,22 @@ std::string read_file(std::string const& path)
   return text.str();
 }
 
+std::vector<std::string> section(std::string const& text, std::string const& first, std::string const& next)
+{
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  bool inside = false;
+  for (std::string line; std::getline(in, line);) {
+    if (inside && line.compare(0, next.size(), next) == 0)
+      break;
+    if (inside)
+      lines.push_back(line);
+    if (line == first)
+      inside = true;
+  }
+  return lines;
+}
+
 void write_file(std::string const& path, std::string const& text)
 {
   std::ofstream(path, std::ios::binary) << text;

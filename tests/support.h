@@ -78,6 +78,9 @@ int pixels_differing(SDL_Surface* a, SDL_Surface* b);
 void set_variable(std::string const& setting);
 
 std::string read_file(std::string const& path);
+// The lines of a text after the one that is `first` and before the next
+// that starts with `next`.
+std::vector<std::string> section(std::string const& text, std::string const& first, std::string const& next);
 void write_file(std::string const& path, std::string const& text);
 std::string temp_path(std::string const& name);
 

@@ -1,9 +1,8 @@
 // The players' documents against the program: the keys, the controller's
 // buttons and the window keys each document names are the ones the program
-// acts on, every one of them and no other, and the variables the README and
-// the manual page list are the ones the program reads. The program's side is
-// read from the program itself: keys pushed through the poll, a controller's
-// events through its translation, the settings reader's questions.
+// acts on, every one of them and no other. The program's side is read from
+// the program itself: keys pushed through the poll, a controller's events
+// through its translation.
 #include <gtest/gtest.h>
 #include <cstring>
 #include <map>
@@ -13,7 +12,6 @@
 #include <vector>
 #include "platform/console.h"
 #include "platform/controller.h"
-#include "platform/settings.h"
 #include "platform/window_keys.h"
 #include "support.h"
 
@@ -222,40 +220,6 @@ static void read_controller(Program& program)
     }
 }
 
-// The KORVEL_ variables the settings reader asks for, all unset.
-static std::set<std::string> asked;
-static char const* asking(char const* name)
-{
-  if (std::string(name).compare(0, 7, "KORVEL_") == 0)
-    asked.insert(name);
-  return 0;
-}
-
-static std::set<std::string> program_variables()
-{
-  asked.clear();
-  console::PlayerSettings settings;
-  settings.read(asking);
-  return asked;
-}
-
-// The lines from the one that is `first` to the next that starts with `next`.
-static std::vector<std::string> section(std::string const& text, std::string const& first, std::string const& next)
-{
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  bool inside = false;
-  for (std::string line; std::getline(in, line);) {
-    if (inside && line.compare(0, next.size(), next) == 0)
-      break;
-    if (inside)
-      lines.push_back(line);
-    if (line == first)
-      inside = true;
-  }
-  return lines;
-}
-
 static std::vector<std::string> split(std::string text, std::vector<std::string> const& separators)
 {
   std::vector<std::string> parts;
@@ -456,29 +420,6 @@ TEST_F(Documents, PortReadmeAndKeyMapperNameEveryButton)
     }
   }
   expect_named(buttons, program.controller());
-}
-
-TEST(Settings, ReadmeAndManualPageNameEveryVariable)
-{
-  std::set<std::string> program = program_variables();
-  EXPECT_GE(program.size(), 8u) << "the settings reader asked for too few to hold the documents to";
-  std::regex variable(R"(KORVEL_[A-Z_]+)");
-  struct Document {
-    char const* path;
-    char const* first;
-    char const* next;
-  } const documents[] = {
-    {"README.md", "## Settings", "## "},
-    {"packaging/deb/korvel.6", ".SH ENVIRONMENT", ".SH "},
-  };
-  for (Document const& document : documents) {
-    SCOPED_TRACE(document.path);
-    std::set<std::string> named;
-    for (std::string const& line : section(read_file(document.path), document.first, document.next))
-      for (std::sregex_iterator at(line.begin(), line.end(), variable), end; at != end; ++at)
-        named.insert(at->str());
-    EXPECT_EQ(program, named);
-  }
 }
 
 }
