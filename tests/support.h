@@ -84,6 +84,11 @@ std::vector<std::string> section(std::string const& text, std::string const& fir
 void write_file(std::string const& path, std::string const& text);
 std::string temp_path(std::string const& name);
 
+// Where text `played` first parts from `native`, as tools/native compare,
+// which every proof holds a play to its reference with, says it of a file
+// `name` that holds each; "" where they are the same.
+std::string difference(std::string const& name, std::string const& native, std::string const& played);
+
 // Replaces a forked child with the korvel named by KORVEL_BIN, under the
 // emulator named by KORVEL_EMULATOR when the suite runs on another machine.
 [[noreturn]] void exec_korvel();
