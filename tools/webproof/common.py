@@ -53,10 +53,12 @@ def environment(settings, extra=None):
     return env
 
 
-def native(pad, folder, settings=None, data=ROOT):
+def native(pad, folder, settings=None, data=ROOT, aside=None):
     """The native reference's play of pad script text `pad` from `folder`
     (tools/native play), with `settings` over its own; `folder` then holds
-    status, out, err and what the play wrote. Returns the status."""
+    status, out, err and what the play wrote, the first three moved to
+    folder `aside` where one is named, so that the page can play from the
+    same folder, naming the same paths. Returns the status."""
     os.makedirs(folder, exist_ok=True)
     script = os.path.join(folder, "native.pad")
     write(script, pad)
@@ -64,7 +66,11 @@ def native(pad, folder, settings=None, data=ROOT):
     for name, value in (settings or {}).items():
         command += ["-e", "%s=%s" % (name, value)]
     subprocess.run(command + [script, folder], check=True)
-    return int(read(os.path.join(folder, "status")))
+    if aside:
+        os.makedirs(aside, exist_ok=True)
+        for name in ("status", "out", "err"):
+            os.replace(os.path.join(folder, name), os.path.join(aside, name))
+    return int(read(os.path.join(aside or folder, "status")))
 
 
 def web(page, folder, settings, engine="chromium"):

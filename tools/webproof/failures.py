@@ -28,7 +28,7 @@ def damaged(proof):
         walk = source.read()
     write(os.path.join(folder, "pad"), walk)
     settings = {"KORVEL_FAST": "1", "KORVEL_PAD_SCRIPT": "pad"}
-    status = native(walk, natively, data=data)
+    status = native(walk, folder, data=data, aside=natively)
     problems = []
     driven = None
     try:

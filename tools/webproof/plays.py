@@ -63,12 +63,11 @@ def refusals(proof):
     for number, (name, settings, script) in enumerate(REFUSALS):
         folder = os.path.join(proof.work, "refusal%d" % number)
         natively = folder + "-native"
-        for place in (folder, natively):
-            write(os.path.join(place, "end.pad"), END_SCRIPT)
-            if script is not None:
-                write(os.path.join(place, "bad.pad"), script)
+        write(os.path.join(folder, "end.pad"), END_SCRIPT)
+        if script is not None:
+            write(os.path.join(folder, "bad.pad"), script)
         settings = dict(settings, KORVEL_FAST=settings.get("KORVEL_FAST", "1"))
-        status = native(END_SCRIPT, natively, settings)
+        status = native(END_SCRIPT, folder, settings, aside=natively)
         web(proof.page, folder, settings)
         problems = compare(natively, folder, ["status", "out", "err"])
         if status != 2:
