@@ -409,13 +409,20 @@ class WebKit(WebDriver):
 
 
 def open_browser(engine, profile, throttled=False):
-    if engine == "chromium":
-        return Chromium(profile, throttled)
-    if engine == "firefox":
-        return Firefox(profile)
-    if engine == "webkit":
-        return WebKit(profile)
-    raise ValueError(engine)
+    """A browser of `engine`, up and driven. One stopped on its way up (a
+    signal while a slow engine starts) leaves none of its programs running."""
+    kinds = {"chromium": (Chromium, (profile, throttled)), "firefox": (Firefox, (profile,)),
+             "webkit": (WebKit, (profile,))}
+    if engine not in kinds:
+        raise ValueError(engine)
+    kind, arguments = kinds[engine]
+    browser = kind.__new__(kind)
+    try:
+        browser.__init__(*arguments)
+    except BaseException:
+        browser.close()
+        raise
+    return browser
 
 
 def engine_named(value):
