@@ -65,10 +65,11 @@ add_custom_command(OUTPUT ${KORVEL_LICENSES}/korvel.copyright
   COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/packaging/web/korvel.copyright ${KORVEL_LICENSES}
   DEPENDS ${CMAKE_SOURCE_DIR}/packaging/web/korvel.copyright ${KORVEL_LIBRARY_COPYRIGHTS})
 
-file(GLOB_RECURSE KORVEL_PLATFORM CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/platform/*)
 add_custom_command(OUTPUT ${KORVEL_PAGE}/controls.js
-  COMMAND ${CMAKE_SOURCE_DIR}/tools/web-controls.py ${CMAKE_SOURCE_DIR}/src ${KORVEL_PAGE}/controls.js
-  DEPENDS ${CMAKE_SOURCE_DIR}/tools/web-controls.py ${KORVEL_PLATFORM} ${CMAKE_SOURCE_DIR}/CMakeLists.txt)
+  COMMAND ${CMAKE_SOURCE_DIR}/tools/web-controls.py ${CMAKE_SOURCE_DIR}/packaging/controls.tsv
+    ${CMAKE_SOURCE_DIR}/src/platform/script.cpp ${PROJECT_VERSION} ${KORVEL_PAGE}/controls.js
+  DEPENDS ${CMAKE_SOURCE_DIR}/tools/web-controls.py ${CMAKE_SOURCE_DIR}/packaging/controls.tsv
+    ${CMAKE_SOURCE_DIR}/src/platform/script.cpp ${CMAKE_SOURCE_DIR}/CMakeLists.txt)
 
 # The build's version is a digest of all it loads, so it comes last.
 add_custom_command(OUTPUT ${KORVEL_PAGE}/index.html ${KORVEL_PAGE}/sw.js ${KORVEL_PAGE}/manifest.webmanifest

@@ -105,14 +105,12 @@ take_replay() {
   fi
 }
 
-# What the SDL library is told, each only where the player has not set it,
-# even to nothing: any controller SDL2 knows as the pad, sharp pixels when
-# scaled. Without libudev, SDL2 reads the pads from /dev/input itself; told
-# so, it also skips the udev clean-up that some SDL2 releases (Debian 11's
-# 2.0.14) crash in as the game ends.
+# What the SDL library is told of this system, only where the player has not
+# set it, even to nothing (korvel sets its own defaults, the controller mode
+# and the scaling, itself). Without libudev, SDL2 reads the pads from
+# /dev/input itself; told so, it also skips the udev clean-up that some SDL2
+# releases (Debian 11's 2.0.14) crash in as the game ends.
 sdl_settings() {
-  export SDL12COMPAT_USE_GAME_CONTROLLERS="${SDL12COMPAT_USE_GAME_CONTROLLERS-1}"
-  export SDL12COMPAT_SCALE_METHOD="${SDL12COMPAT_SCALE_METHOD-nearest}"
   if [ -z "$(find_library libudev.so.1)" ]; then
     export SDL_JOYSTICK_DISABLE_UDEV="${SDL_JOYSTICK_DISABLE_UDEV-1}"
   fi

@@ -80,23 +80,12 @@ Played play(std::string const& program, std::string const& tag, std::string cons
   return played;
 }
 
-// The first line where two texts part, for the failure message.
-std::string first_difference(std::string const& a, std::string const& b)
-{
-  if (a == b)
-    return "";
-  size_t at = std::mismatch(a.begin(), a.begin() + std::min(a.size(), b.size()), b.begin()).first - a.begin();
-  size_t line = a.rfind('\n', at) + 1;
-  return "layer:  " + a.substr(line, a.find('\n', at) - line) + "\nsubset: " +
-         b.substr(line, b.find('\n', at) - line);
-}
-
 void expect_same(Played const& layer, Played const& subset)
 {
   EXPECT_EQ(subset.run.status, layer.run.status);
-  EXPECT_EQ(first_difference(layer.run.out, subset.run.out), "") << "standard output";
-  EXPECT_EQ(first_difference(layer.trace, subset.trace), "") << "trace";
-  EXPECT_EQ(first_difference(layer.record, subset.record), "") << "pad record";
+  EXPECT_EQ(difference("out", layer.run.out, subset.run.out), "");
+  EXPECT_EQ(difference("trace", layer.trace, subset.trace), "");
+  EXPECT_EQ(difference("record", layer.record, subset.record), "");
   ASSERT_EQ(subset.shots.size(), layer.shots.size());
   for (size_t i = 0; i < layer.shots.size(); i++)
     EXPECT_TRUE(subset.shots[i] == layer.shots[i]) << "shot " << i << " differs";
@@ -288,7 +277,7 @@ TEST_F(SubsetMatch, TextsAreDrawnTheSame)
   ASSERT_EQ(subset.status, 0);
   EXPECT_EQ(std::count(layer.out.begin(), layer.out.end(), '\n'), TEXT_LINES);
   EXPECT_EQ(layer.out.find("none"), std::string::npos) << "a text the layer did not draw";
-  EXPECT_EQ(first_difference(layer.out, subset.out), "");
+  EXPECT_EQ(difference("out", layer.out, subset.out), "");
 }
 
 // A damaged file prints the same load messages, in the same places.
@@ -316,7 +305,7 @@ TEST_F(SubsetMatch, DamagedDataPrintsTheSame)
     ::Run subset = run_korvel({std::string("KORVEL_BIN=") + getenv("KORVEL_BIN"), walk, "KORVEL_SCALE=1"}, data);
     EXPECT_NE(layer.out.find("error al cargar"), std::string::npos);
     EXPECT_EQ(subset.status, layer.status);
-    EXPECT_EQ(first_difference(layer.out, subset.out), "");
+    EXPECT_EQ(difference("out", layer.out, subset.out), "");
   }
   system(("rm -rf '" + data + "'").c_str());
 }
@@ -344,7 +333,7 @@ TEST_F(SubsetMatch, InputComesOutAsTheLayersEvents)
     // The layer made the events the steps stand for, so that a match means something.
     for (char const* line : m.seen)
       EXPECT_NE(layer.out.find(line), std::string::npos) << line << layer.out;
-    EXPECT_EQ(first_difference(layer.out, subset.out), "");
+    EXPECT_EQ(difference("out", layer.out, subset.out), "");
   }
 }
 

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <fstream>
 #include <sstream>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <SDL_ttf.h>
 #include <dlfcn.h>
@@ -127,6 +128,22 @@ std::string read_file(std::string const& path)
   return text.str();
 }
 
+std::vector<std::string> section(std::string const& text, std::string const& first, std::string const& next)
+{
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  bool inside = false;
+  for (std::string line; std::getline(in, line);) {
+    if (inside && line.compare(0, next.size(), next) == 0)
+      break;
+    if (inside)
+      lines.push_back(line);
+    if (line == first)
+      inside = true;
+  }
+  return lines;
+}
+
 void write_file(std::string const& path, std::string const& text)
 {
   std::ofstream(path, std::ios::binary) << text;
@@ -205,6 +222,37 @@ Run run_korvel(std::vector<std::string> const& env, std::string const& workdir)
   unlink(out.c_str());
   unlink(err.c_str());
   return run;
+}
+
+std::string difference(std::string const& name, std::string const& native, std::string const& played)
+{
+  if (native == played)
+    return "";
+  std::string top = temp_path("difference"), said = top + "/said";
+  std::string folders[] = {top + "/native", top + "/played"};
+  mkdir(top.c_str(), 0700);
+  for (std::string const& folder : folders)
+    mkdir(folder.c_str(), 0700);
+  write_file(folders[0] + "/" + name, native);
+  write_file(folders[1] + "/" + name, played);
+  pid_t child = fork();
+  if (child == 0) {
+    freopen(said.c_str(), "w", stdout);
+    execl("tools/native", "tools/native", "compare", folders[0].c_str(), folders[1].c_str(), name.c_str(), (char*)0);
+    _exit(127);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  std::string text = read_file(said);
+  for (std::string const& folder : folders) {
+    unlink((folder + "/" + name).c_str());
+    rmdir(folder.c_str());
+  }
+  unlink(said.c_str());
+  rmdir(top.c_str());
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 1 || text.empty())
+    return "tools/native compare could not compare the " + name;
+  return text;
 }
 
 void exec_korvel()

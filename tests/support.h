@@ -78,8 +78,16 @@ int pixels_differing(SDL_Surface* a, SDL_Surface* b);
 void set_variable(std::string const& setting);
 
 std::string read_file(std::string const& path);
+// The lines of a text after the one that is `first` and before the next
+// that starts with `next`.
+std::vector<std::string> section(std::string const& text, std::string const& first, std::string const& next);
 void write_file(std::string const& path, std::string const& text);
 std::string temp_path(std::string const& name);
+
+// Where text `played` first parts from `native`, as tools/native compare,
+// which every proof holds a play to its reference with, says it of a file
+// `name` that holds each; "" where they are the same.
+std::string difference(std::string const& name, std::string const& native, std::string const& played);
 
 // Replaces a forked child with the korvel named by KORVEL_BIN, under the
 // emulator named by KORVEL_EMULATOR when the suite runs on another machine.

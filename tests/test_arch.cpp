@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <unistd.h>
@@ -62,15 +61,6 @@ static std::string games(std::string const& shot)
   return script + press(PLAY_UNTIL + 50, BUTTON_START, 1) + std::to_string(PLAY_UNTIL + 200) + " end\n";
 }
 
-// The first line where two traces part, for the failure message.
-static std::string first_difference(std::string const& a, std::string const& b)
-{
-  size_t at = std::mismatch(a.begin(), a.begin() + std::min(a.size(), b.size()), b.begin()).first - a.begin();
-  size_t line = a.rfind('\n', at) + 1;
-  return a.substr(line, a.find('\n', at) - line) + "\n  against\n" +
-         b.substr(line, b.find('\n', at) - line);
-}
-
 // One fast replay of `script` by the korvel at `bin` (under `emulator`, when
 // one is named), in the source folder.
 static Replay replay(Script script, std::string const& bin, std::string const& emulator,
@@ -117,7 +107,7 @@ TEST(Arch, ReplaysMatchTheReferenceMachine)
     Replay there = replay(c.script, reference, reference_emulator, std::string(c.name) + "-ref");
     EXPECT_NE(std::string::npos, here.trace.find(c.must_show));
     EXPECT_FALSE(here.shot.empty());
-    EXPECT_TRUE(here.trace == there.trace) << first_difference(here.trace, there.trace);
+    EXPECT_EQ(difference("trace", there.trace, here.trace), "");
     EXPECT_TRUE(here.shot == there.shot) << "the screens differ";
   }
 }

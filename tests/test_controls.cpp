@@ -1,9 +1,11 @@
-// The players' documents against the program: the keys, the controller's
-// buttons and the window keys each document names are the ones the program
-// acts on, every one of them and no other, and the variables the README and
-// the manual page list are the ones the program reads. The program's side is
-// read from the program itself: keys pushed through the poll, a controller's
-// events through its translation, the settings reader's questions.
+// korvel's table of controls (packaging/controls.tsv) against the program,
+// and the players' documents against both: the keys, the controller's
+// buttons and the window keys the table and each document name are the ones
+// the program acts on, every one of them and no other, each making the pad
+// button the table says, and what a document says each does in the menus
+// and in a game is what the table says. The program's side is read from the
+// program itself: keys pushed through the poll, a controller's events
+// through its translation.
 #include <gtest/gtest.h>
 #include <dirent.h>
 #include <unistd.h>
@@ -15,7 +17,6 @@
 #include <vector>
 #include "platform/console.h"
 #include "platform/controller.h"
-#include "platform/settings.h"
 #include "platform/window_keys.h"
 #include "support.h"
 
@@ -82,8 +83,14 @@ static const std::vector<Name> NAMES = {
 // A handheld's buttons, as its own labels name them: its A is on the east,
 // its B on the south.
 static const std::vector<Name> HANDHELD_NAMES = {
-  {"D-pad", {button(DPAD_UP), button(DPAD_DOWN), button(DPAD_LEFT), button(DPAD_RIGHT)}},
-  {"left stick", {stick(STICK_Y, -1), stick(STICK_Y, +1), stick(STICK_X, -1), stick(STICK_X, +1)}},
+  {"D-pad up", {button(DPAD_UP)}},
+  {"D-pad down", {button(DPAD_DOWN)}},
+  {"D-pad left", {button(DPAD_LEFT)}},
+  {"D-pad right", {button(DPAD_RIGHT)}},
+  {"left stick up", {stick(STICK_Y, -1)}},
+  {"left stick down", {stick(STICK_Y, +1)}},
+  {"left stick left", {stick(STICK_X, -1)}},
+  {"left stick right", {stick(STICK_X, +1)}},
   {"A", {button(EAST)}},
   {"B", {button(SOUTH)}},
   {"Start", {button(START)}},
@@ -116,23 +123,35 @@ static const std::map<std::string, int> PAD_NAMES = {
   {"Right", console::PAD_RIGHT}, {"Start", console::PAD_START}, {"B", console::PAD_B},
 };
 
+static const std::string NOTHING = "—";
+
+// What a document says some controls do: in the menus and in a game, in
+// columns of their own, or one text that says both.
+struct Roles {
+  Controls controls;
+  std::string menus, game;
+  bool columns;
+};
+
 // What one document names: each control with the pad button it says the
-// control makes (or UNSAID), and the names it
-// uses that mean nothing here.
+// control makes (or UNSAID), what it says they do, and the names it uses
+// that mean nothing here.
 class Named {
 public:
   std::map<Control, int> controls;
+  std::vector<Roles> roles;
   std::vector<std::string> unknown;
 
-  void add(std::vector<Name> const& names, std::string const& words, int pad = UNSAID)
+  Controls add(std::vector<Name> const& names, std::string const& words, int pad = UNSAID)
   {
     for (Name const& name : names)
       if (words == name.words) {
         for (Control const& control : name.controls)
           controls[control] = pad;
-        return;
+        return name.controls;
       }
     unknown.push_back(words);
+    return {};
   }
 };
 
@@ -225,40 +244,6 @@ static void read_controller(Program& program)
     }
 }
 
-// The KORVEL_ variables the settings reader asks for, all unset.
-static std::set<std::string> asked;
-static char const* asking(char const* name)
-{
-  if (std::string(name).compare(0, 7, "KORVEL_") == 0)
-    asked.insert(name);
-  return 0;
-}
-
-static std::set<std::string> program_variables()
-{
-  asked.clear();
-  console::PlayerSettings settings;
-  settings.read(asking);
-  return asked;
-}
-
-// The lines from the one that is `first` to the next that starts with `next`.
-static std::vector<std::string> section(std::string const& text, std::string const& first, std::string const& next)
-{
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  bool inside = false;
-  for (std::string line; std::getline(in, line);) {
-    if (inside && line.compare(0, next.size(), next) == 0)
-      break;
-    if (inside)
-      lines.push_back(line);
-    if (line == first)
-      inside = true;
-  }
-  return lines;
-}
-
 static std::vector<std::string> split(std::string text, std::vector<std::string> const& separators)
 {
   std::vector<std::string> parts;
@@ -286,10 +271,87 @@ static std::string trimmed(std::string const& text)
 
 static const std::vector<std::string> LIST = {", ", " or "};
 
+// One line of the table of controls: a pad button's or a window key's.
+struct Row {
+  Controls controls;
+  std::string pad;   // the pad button's name, NOTHING for a window key
+  int number;        // its number, WINDOW for a window key
+  std::string menus, game;
+};
+
+static std::vector<Row> table_rows()
+{
+  std::vector<Row> rows;
+  std::istringstream in(read_file("packaging/controls.tsv"));
+  std::vector<std::string> header;
+  for (std::string line; std::getline(in, line);) {
+    if (line.empty() || line[0] == '#')
+      continue;
+    std::vector<std::string> cells = split(line, {"\t"});
+    if (header.empty()) {
+      header = cells;
+      EXPECT_EQ(header, (std::vector<std::string>{"key", "controller", "pad button", "number", "in the menus",
+                                                  "in a game", "in brief"}));
+      continue;
+    }
+    EXPECT_EQ(cells.size(), header.size()) << line;
+    cells.resize(header.size());
+    Row row = {{}, cells[2], cells[3] == NOTHING ? WINDOW : atoi(cells[3].c_str()), cells[4], cells[5]};
+    Named named;
+    for (int column : {0, 1})
+      if (cells[column] != NOTHING)
+        for (std::string const& words : split(cells[column], {", "}))
+          for (Control const& control : named.add(NAMES, words))
+            row.controls.insert(control);
+    EXPECT_TRUE(named.unknown.empty()) << "names that stand for no control: " << ::testing::PrintToString(named.unknown);
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+static std::string lower(std::string text)
+{
+  for (char& c : text)
+    c = tolower(c);
+  return text;
+}
+
+// A role's words are in what a document says; "—" stands alone in its column.
+static void expect_role(std::string const& role, std::string const& said, bool column, std::string const& what)
+{
+  if (role == NOTHING) {
+    if (column) {
+      EXPECT_TRUE(said == NOTHING || said == "-") << what << ": says \"" << said << "\" where it does nothing";
+    }
+    return;
+  }
+  EXPECT_NE(lower(said).find(lower(role)), std::string::npos) << what << ": \"" << said << "\" lacks \"" << role << "\"";
+}
+
+// What the document says each control does is what the table says, for every
+// line of the table whose controls it speaks of.
+static void expect_roles(Named const& named, std::vector<Row> const& rows)
+{
+  EXPECT_FALSE(named.roles.empty()) << "says nothing of what the controls do";
+  for (Roles const& said : named.roles)
+    for (Row const& row : rows) {
+      bool spoken = false;
+      for (Control const& control : said.controls)
+        spoken = spoken || row.controls.count(control);
+      if (!spoken)
+        continue;
+      std::string what = row.pad == NOTHING ? *row.controls.begin() : "pad button " + row.pad;
+      expect_role(row.menus, said.menus, said.columns, what + " in the menus");
+      expect_role(row.game, said.game, said.columns, what + " in a game");
+    }
+}
+
 // The Markdown tables of a section: the names in its Key, Controller and
-// Button columns, with the Pad button column's button where there is one.
+// Button columns, with the Pad button column's button where there is one, and
+// what its In the menus, In a game or Window columns say they do.
 static Named markdown_tables(std::vector<std::string> const& lines, std::vector<Name> const& names)
 {
+  static const std::set<std::string> NAMING = {"Key", "Controller", "Button", "Handheld button"};
   Named named;
   std::vector<std::string> header;
   for (std::string const& line : lines) {
@@ -307,13 +369,22 @@ static Named markdown_tables(std::vector<std::string> const& lines, std::vector<
     if (cells[0].compare(0, 3, "---") == 0)
       continue;
     int pad = UNSAID;
-    for (size_t i = 0; i < cells.size() && i < header.size(); i++)
+    Roles roles = {{}, "", "", true};
+    for (size_t i = 0; i < cells.size() && i < header.size(); i++) {
       if (header[i] == "Pad button")
         pad = PAD_NAMES.count(cells[i]) ? PAD_NAMES.at(cells[i]) : NO_PAD;
+      if (header[i] == "In the menus" || header[i] == "Window")
+        roles.menus = cells[i];
+      if (header[i] == "In a game" || header[i] == "Window")
+        roles.game = cells[i];
+    }
     for (size_t i = 0; i < cells.size() && i < header.size(); i++)
-      if (header[i] == "Key" || header[i] == "Controller" || header[i] == "Button")
+      if (NAMING.count(header[i]))
         for (std::string const& words : split(cells[i], LIST))
-          named.add(names, words, header[i] == "Button" ? UNSAID : pad);
+          for (Control const& control : named.add(names, words, header[i] == "Button" ? UNSAID : pad))
+            roles.controls.insert(control);
+    if (!roles.menus.empty() || !roles.game.empty())
+      named.roles.push_back(roles);
   }
   return named;
 }
@@ -338,14 +409,24 @@ static std::string roff_text(std::string const& line)
   return std::regex_replace(text, std::regex(R"(\\f[BIRP])"), "");
 }
 
-// The labels of a manual page's tagged paragraphs (.TP) in one section.
-static std::vector<std::string> roff_labels(std::vector<std::string> const& lines)
+// A manual page's tagged paragraphs (.TP) in one section: the names in each
+// label, and what its text says they do.
+static Named roff_paragraphs(std::vector<std::string> const& lines)
 {
-  std::vector<std::string> labels;
-  for (size_t i = 0; i + 1 < lines.size(); i++)
-    if (lines[i] == ".TP")
-      labels.push_back(roff_text(lines[i + 1]));
-  return labels;
+  Named named;
+  for (size_t i = 0; i + 1 < lines.size(); i++) {
+    if (lines[i] != ".TP")
+      continue;
+    Roles roles = {{}, "", "", false};
+    for (std::string const& words : split(roff_text(lines[i + 1]), LIST))
+      for (Control const& control : named.add(NAMES, words))
+        roles.controls.insert(control);
+    for (size_t j = i + 2; j < lines.size() && lines[j][0] != '.'; j++)
+      roles.menus += lines[j] + " ";
+    roles.game = roles.menus;
+    named.roles.push_back(roles);
+  }
+  return named;
 }
 
 class Documents : public ::testing::Test {
@@ -357,6 +438,7 @@ protected:
   std::string saved = temp_path("controls-saved");
   EnvSetting shots{"KORVEL_SHOTS", saved.c_str()};   // where F9's replays go
   Program program;
+  std::vector<Row> rows = table_rows();
 
   void SetUp() override
   {
@@ -407,46 +489,68 @@ protected:
   }
 };
 
-TEST_F(Documents, ReadmeAndManualPageNameEveryControl)
+// Every control of the table makes its line's pad button in the program,
+// and the program has no other; the pad buttons' numbers are the program's.
+TEST_F(Documents, TheProgramActsOnTheTable)
 {
-  {
-    SCOPED_TRACE("README.md");
-    expect_named(markdown_tables(section(read_file("README.md"), "## Controls", "## "), NAMES), program.all());
+  std::map<Control, int> table;
+  for (Row const& row : rows) {
+    for (Control const& control : row.controls)
+      table[control] = row.number;
+    if (row.pad != NOTHING) {
+      EXPECT_TRUE(PAD_NAMES.count(row.pad) && PAD_NAMES.at(row.pad) == row.number) << row.pad << " " << row.number;
+    }
   }
-  {
-    SCOPED_TRACE("packaging/linux/README.md");
-    expect_named(markdown_tables(section(read_file("packaging/linux/README.md"), "## Controls", "## "), NAMES),
-                 program.all());
-  }
-  {
-    SCOPED_TRACE("packaging/deb/korvel.6");
-    Named named;
-    for (std::string const& label : roff_labels(section(read_file("packaging/deb/korvel.6"), ".SH CONTROLS", ".SH ")))
-      for (std::string const& words : split(label, LIST))
-        named.add(NAMES, words);
-    expect_named(named, program.all());
-  }
+  EXPECT_EQ(table, program.controls);
+  EXPECT_EQ(rows.size(), PAD_NAMES.size() + 2) << "a line for each pad button and each window key";
 }
 
+TEST_F(Documents, ReadmeAndManualPageNameEveryControl)
+{
+  for (char const* path : {"README.md", "packaging/linux/README.md"}) {
+    SCOPED_TRACE(path);
+    Named named = markdown_tables(section(read_file(path), "## Controls", "## "), NAMES);
+    expect_named(named, program.all());
+    expect_roles(named, rows);
+  }
+  SCOPED_TRACE("packaging/deb/korvel.6");
+  Named named = roff_paragraphs(section(read_file("packaging/deb/korvel.6"), ".SH CONTROLS", ".SH "));
+  expect_named(named, program.all());
+  expect_roles(named, rows);
+}
+
+// Each key line: its keys, then what they do in the menus and in a game, in
+// columns parted by two spaces or more, or one text for a window key.
 TEST_F(Documents, WindowsReadmeNamesEveryKey)
 {
   Named named;
   for (std::string const& line : section(read_file("packaging/windows/README.txt"), "Keys", "Screenshots")) {
-    if (line.compare(0, 2, "  ") != 0)
+    if (line.compare(0, 2, "  ") != 0 || line.compare(0, 3, "   ") == 0)
       continue;
-    std::string label = trimmed(line.substr(0, line.find("  ", 2)));
-    for (std::string const& words : split(label, LIST))
-      named.add(NAMES, words);
+    std::vector<std::string> cells = split(std::regex_replace(trimmed(line), std::regex("  +"), "\t"), {"\t"});
+    Roles roles = {{}, cells.size() > 1 ? cells[1] : "", cells.size() > 2 ? cells[2] : "", true};
+    if (cells.size() == 2)
+      roles.game = roles.menus;
+    for (std::string const& words : split(cells[0], LIST))
+      for (Control const& control : named.add(NAMES, words))
+        roles.controls.insert(control);
+    named.roles.push_back(roles);
   }
   expect_named(named, program.keys());
+  expect_roles(named, rows);
 }
 
 TEST_F(Documents, PortReadmeAndKeyMapperNameEveryButton)
 {
-  {
-    SCOPED_TRACE("packaging/port/README.md");
-    expect_named(markdown_tables(section(read_file("packaging/port/README.md"), "## Buttons", "## "), HANDHELD_NAMES),
-                 program.controller());
+  struct Document {
+    char const* path;
+    char const* first;
+  } const documents[] = {{"packaging/port/README.md", "## Buttons"}, {"docs/ports.md", "## The ports"}};
+  for (Document const& document : documents) {
+    SCOPED_TRACE(document.path);
+    Named named = markdown_tables(section(read_file(document.path), document.first, "## "), HANDHELD_NAMES);
+    expect_named(named, program.controller());
+    expect_roles(named, rows);
   }
   SCOPED_TRACE("packaging/port/korvel.gptk");
   Named buttons;
@@ -468,29 +572,6 @@ TEST_F(Documents, PortReadmeAndKeyMapperNameEveryButton)
     }
   }
   expect_named(buttons, program.controller());
-}
-
-TEST(Settings, ReadmeAndManualPageNameEveryVariable)
-{
-  std::set<std::string> program = program_variables();
-  EXPECT_GE(program.size(), 8u) << "the settings reader asked for too few to hold the documents to";
-  std::regex variable(R"(KORVEL_[A-Z_]+)");
-  struct Document {
-    char const* path;
-    char const* first;
-    char const* next;
-  } const documents[] = {
-    {"README.md", "## Settings", "## "},
-    {"packaging/deb/korvel.6", ".SH ENVIRONMENT", ".SH "},
-  };
-  for (Document const& document : documents) {
-    SCOPED_TRACE(document.path);
-    std::set<std::string> named;
-    for (std::string const& line : section(read_file(document.path), document.first, document.next))
-      for (std::sregex_iterator at(line.begin(), line.end(), variable), end; at != end; ++at)
-        named.insert(at->str());
-    EXPECT_EQ(program, named);
-  }
 }
 
 }

@@ -276,7 +276,7 @@ TEST(PortLauncher, PlaysUnderDashAndBashWithSpacesInItsPath)
 // What the launcher exports reaches the game; what the player set, even to
 // nothing, is kept as the player set it, relative files too, which the game
 // takes from the start folder it is given; the port's lib/ comes before the
-// device's folders.
+// device's folders. The SDL library's defaults are the game's own to set.
 TEST(PortLauncher, HandsTheGameItsSettingsWhereThePlayerSetNone)
 {
   struct Case {
@@ -288,8 +288,8 @@ TEST(PortLauncher, HandsTheGameItsSettingsWhereThePlayerSetNone)
     {"nothing set",
      {},
      {{"LD_LIBRARY_PATH", "@/lib"},
-      {"SDL12COMPAT_USE_GAME_CONTROLLERS", "1"},
-      {"SDL12COMPAT_SCALE_METHOD", "nearest"},
+      {"SDL12COMPAT_USE_GAME_CONTROLLERS", "(unset)"},
+      {"SDL12COMPAT_SCALE_METHOD", "(unset)"},
       {"KORVEL_FULLSCREEN", "1"},
       {"KORVEL_START_DIR", "/"}}},
     {"the player's settings",

@@ -54,3 +54,13 @@ TEST(TestPrograms, OneTerminatedWhilePollingDoesNotExitZero)
   EXPECT_FALSE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "terminated, it exited 0";
   EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM);
 }
+
+// Two texts compared as the proofs compare their plays: the first line where
+// they part, from tools/native, and nothing where they are the same.
+TEST(TestPrograms, ADifferenceIsToldByTheProofsComparer)
+{
+  EXPECT_EQ(difference("trace", "1 M 0 0\n2 M 0 0\n", "1 M 0 0\n2 M 0 0\n"), "");
+  std::string said = difference("trace", "1 M 0 0\n2 M 0 0\n", "1 M 0 0\n2 M 1 0\n");
+  EXPECT_NE(said.find("the trace differs"), std::string::npos) << said;
+  EXPECT_NE(said.find("2 M 1 0"), std::string::npos) << said;
+}

@@ -1,6 +1,7 @@
 # What the proofs of the Linux archives (tools/port-proof, tools/linux-proof)
 # check alike, sharing nothing with the build but the archive and the
-# ceiling. Sourced after tools/arm.sh; each function fails through the
+# ceiling: the archive's files, the libraries the game loads and the
+# launcher's refusals. Sourced after tools/arm.sh; each function fails through the
 # caller's `fail`.
 
 # The newest glibc release the ELF files named on standard input ask for, by
@@ -68,4 +69,56 @@ package_licences() {
   grep -q "LIBERATION" "$1/licenses/fonts-liberation.copyright" &&
     grep -q "GNU General Public License" "$1/licenses/fonts-liberation.copyright" ||
     fail "no licence of the font"
+}
+
+# The library files the loader lists in file $1 (LD_TRACE_LOADED_OBJECTS's
+# output), one a line; fails where one is not found.
+resolved_files() {
+  ! grep "not found" "$1" || fail "libraries not found"
+  sed -n -e 's/.*=> \(.*\) (0x[0-9a-f]*)$/\1/p' -e 's/^[[:space:]]*\(\/[^ ]*\) (0x[0-9a-f]*)$/\1/p' "$1"
+}
+
+# The library files the loader started, as LD_DEBUG=libs wrote them into the
+# files named, one a line.
+loaded_files() {
+  sed -n 's/.*calling init: //p' "$@" | sort -u
+}
+
+# check_origins FILES CARRIED ROOT: every library file named in file FILES
+# (one path a line, as the game sees it) is in folder CARRIED, the archive's
+# lib/, or in the clean system in folder ROOT.
+check_origins() {
+  local library
+  while IFS= read -r library; do
+    case "$library" in
+      "$2/"*) ;;
+      *) [ -e "$3$library" ] || fail "the game loads $library, which is in neither the archive's lib/ nor a clean system" ;;
+    esac
+  done <"$1"
+}
+
+# check_loaded LOADED FOLDER SEEN: the game loaded SDL2 and each library of
+# the archive's lib/, in FOLDER here and SEEN as the game sees it, as file
+# LOADED lists them.
+check_loaded() {
+  local library
+  grep -q "/libSDL2-2.0.so.0$" "$1" || fail "the game never loaded SDL2"
+  for library in "$2"/*.so*; do
+    grep -qxF "$3/$(basename "$library")" "$1" || fail "the archive carries $(basename "$library"), which the game never loads"
+  done
+}
+
+# expect_refusal CASE LINE ERR LOG TRACE COMMAND...: COMMAND, which starts the
+# launcher, ends with status 1 having said exactly LINE on standard error
+# (file ERR) and in the log LOG, before the game started (no file TRACE).
+expect_refusal() {
+  local case line err log trace code
+  case=$1 line=$2 err=$3 log=$4 trace=$5
+  shift 5
+  code=0
+  "$@" || code=$?
+  [ "$code" = 1 ] || fail "$case: the launcher ended with status $code, not 1"
+  [ "$(cat "$err")" = "$line" ] || fail "$case: the launcher said '$(cat "$err")', not '$line'"
+  [ "$(cat "$log")" = "$line" ] || fail "$case: the log holds '$(cat "$log")'"
+  [ ! -e "$trace" ] || fail "$case: the game started"
 }

@@ -1,105 +1,102 @@
 #!/usr/bin/python3
-"""Writes the page's table of controls (controls.js) from the program's own:
-the keys of src/platform/input.cpp, the pad's numbers of src/platform/pad.h,
-the controller mapping and stick thresholds of src/platform/controller.cpp,
-and a replay's first line (src/platform/script.cpp, with the project's
-version), so that the page's keys, gamepad, help line and replays are the
-desktop's.
+"""Writes the page's table of controls (controls.js) from korvel's table of
+controls, packaging/controls.tsv, which the program and the players'
+documents are held to: the page's keys, gamepad and help line are the
+desktop's. With them goes a replay's first line, as src/platform/script.cpp
+writes it with the project's version, by which the page knows a replay.
 
-  tools/web-controls.py SOURCE_DIR OUTPUT
+  tools/web-controls.py CONTROLS_TSV SCRIPT_CPP VERSION OUTPUT
 """
 
-import glob
 import json
 import re
 import sys
 
-# How a browser names each SDL key the program maps: its code, key, legacy
-# keyCode, and the name the help line gives it.
+# How a browser names each key of the table: its code, key, legacy keyCode,
+# and the name the help line gives it.
 BROWSER_KEYS = {
-    "UP": ("ArrowUp", "ArrowUp", 38, "Up"), "LEFT": ("ArrowLeft", "ArrowLeft", 37, "Left"),
-    "DOWN": ("ArrowDown", "ArrowDown", 40, "Down"), "RIGHT": ("ArrowRight", "ArrowRight", 39, "Right"),
-    "RETURN": ("Enter", "Enter", 13, "Enter"), "KP_ENTER": ("NumpadEnter", "Enter", 13, "keypad Enter"),
-    "ESCAPE": ("Escape", "Escape", 27, "Escape"), "SPACE": ("Space", " ", 32, "Space"),
+    "Up arrow": ("ArrowUp", "ArrowUp", 38, "Up"), "Left arrow": ("ArrowLeft", "ArrowLeft", 37, "Left"),
+    "Down arrow": ("ArrowDown", "ArrowDown", 40, "Down"), "Right arrow": ("ArrowRight", "ArrowRight", 39, "Right"),
+    "Return": ("Enter", "Enter", 13, "Enter"), "keypad Enter": ("NumpadEnter", "Enter", 13, "keypad Enter"),
+    "Escape": ("Escape", "Escape", 27, "Escape"), "Space": ("Space", " ", 32, "Space"),
 }
-for letter in "abcdefghijklmnopqrstuvwxyz":
-    BROWSER_KEYS[letter] = ("Key" + letter.upper(), letter, ord(letter.upper()), letter.upper())
+for letter in "ABCDEFGHIJKLMNOPQRSTUVWXYZ":
+    BROWSER_KEYS[letter] = ("Key" + letter, letter.lower(), ord(letter), letter)
 
-# SDL's game-controller buttons in the browser's standard gamepad layout.
-STANDARD_BUTTON = {0: 0, 1: 1, 2: 2, 3: 3, 4: 8, 5: 16, 6: 9, 7: 10, 8: 11, 9: 4, 10: 5,
-                   11: 12, 12: 13, 13: 14, 14: 15}
+# The controller's controls in the browser's standard gamepad layout: a
+# button's number, or a stick's axis and the sign of its travel.
+STANDARD_BUTTONS = {"south face button": 0, "east face button": 1, "Start": 9, "D-pad up": 12,
+                    "D-pad down": 13, "D-pad left": 14, "D-pad right": 15}
+STANDARD_STICKS = {"left stick up": (1, -1), "left stick down": (1, 1), "left stick left": (0, -1),
+                   "left stick right": (0, 1)}
 AXIS_RANGE = 32767
+# A stick direction presses past half its travel and lets go under a quarter.
+STICK_PRESS, STICK_RELEASE = (AXIS_RANGE + 1) // 2, (AXIS_RANGE + 1) // 4
 
-# What each pad button does, for the help line.
-ROLES = [(("UP", "LEFT", "DOWN", "RIGHT"), "move"), (("B",), "turns"),
-         (("START",), "starts and leaves a game")]
-
-
-def read(path):
-    with open(path) as source:
-        return source.read()
+NOTHING = "—"
+ARROWS = ["Up", "Left", "Down", "Right"]
 
 
-def platform(src):
-    """The text of every source of src/platform, by path."""
-    found = {}
-    for path in sorted(glob.glob(src + "/platform/**/*.[ch]*", recursive=True)):
-        found[path] = read(path)
-    return found
+def rows(path):
+    """The table's lines as dictionaries by column name."""
+    with open(path, encoding="utf-8") as table:
+        lines = [line.rstrip("\n").split("\t") for line in table if not line.startswith("#")]
+    header = lines[0]
+    return [dict(zip(header, line)) for line in lines[1:] if line != [""]]
 
 
-def holding(sources, start):
-    """The source that defines the table `start`, and the table's text."""
-    for text in sources.values():
-        at = text.find(start)
-        if at >= 0:
-            return text, text[at:text.index("};", at)]
-    sys.exit("web-controls: no %s in src/platform" % start)
+def named(cell):
+    return [] if cell == NOTHING else cell.split(", ")
 
 
 def either(names):
     return names[0] if len(names) == 1 else ", ".join(names[:-1]) + " or " + names[-1]
 
 
-def replay_first_line(src, sources):
-    text, _ = holding(sources, "REPLAY_FIRST_LINE =")
-    mark = re.search(r'REPLAY_FIRST_LINE = "([^"]*)" KORVEL_VERSION;', text).group(1)
-    version = re.search(r"project\(korvel VERSION ([0-9.]+)", read(src + "/../CMakeLists.txt")).group(1)
+def help_line(table):
+    """Each run of lines of the same brief words, their keys first."""
+    parts = []
+    for row in table:
+        labels = [BROWSER_KEYS[key][3] if key in BROWSER_KEYS else key for key in named(row["key"])]
+        if parts and parts[-1][1] == row["in brief"]:
+            parts[-1][0].extend(labels)
+        else:
+            parts.append((labels, row["in brief"]))
+    said = ["%s %s" % ("the arrows" if labels == ARROWS else either(labels), brief) for labels, brief in parts]
+    line = "; ".join(said) + "."
+    return line[0].upper() + line[1:]
+
+
+def replay_first_line(script, version):
+    with open(script, encoding="utf-8") as source:
+        mark = re.search(r'REPLAY_FIRST_LINE = "([^"]*)" KORVEL_VERSION;', source.read()).group(1)
     return mark + version
 
 
-def controls(src):
-    sources = platform(src)
-    pads = {name: int(number) for text in sources.values()
-            for name, number in re.findall(r"\bPAD_([A-Z]+) = (\d+)", text)}
-    keys = []
-    for sdl, pad in re.findall(r"\{SDLK_(\w+), PAD_(\w+)\}", holding(sources, "KEYS[]")[1]):
-        code, key, key_code, label = BROWSER_KEYS[sdl]
-        keys.append({"code": code, "key": key, "keyCode": key_code, "label": label, "pad": pads[pad]})
-    text, table = holding(sources, "SOURCE[")
-    numbers = {name: int(number) for name, number in re.findall(r"\b(\w+) = (\d+)", text)}
-    buttons, sticks = [], []
-    for kind, name, sign, pad in re.findall(r"\{Kind::(\w+), (\w+), ([+-]?\d), PAD_(\w+)\}", table):
-        if kind == "button":
-            buttons.append({"button": STANDARD_BUTTON[numbers[name]], "pad": pads[pad]})
-        else:
-            sticks.append({"axis": numbers[name], "sign": int(sign), "pad": pads[pad]})
-    help = []
-    for names, role in ROLES:
-        labels = [key["label"] for key in keys if key["pad"] in [pads[name] for name in names]]
-        if labels == ["Up", "Left", "Down", "Right"]:
-            labels = ["the arrows"]
-        help.append("%s %s" % (either(labels), role))
-    line = "; ".join(help) + "; F11 or Alt+Enter full screen, F12 saves the screen, F9 the game as a replay."
-    return {"replayFirstLine": replay_first_line(src, sources), "keys": keys, "buttons": buttons, "sticks": sticks, "axisRange": AXIS_RANGE,
-            "press": numbers["STICK_PRESS"], "release": numbers["STICK_RELEASE"],
-            "help": line[0].upper() + line[1:]}
+def controls(path):
+    table = rows(path)
+    keys, buttons, sticks = [], [], []
+    for row in table:
+        if row["number"] == NOTHING:
+            continue
+        pad = int(row["number"])
+        for key in named(row["key"]):
+            code, name, key_code, label = BROWSER_KEYS[key]
+            keys.append({"code": code, "key": name, "keyCode": key_code, "label": label, "pad": pad})
+        for control in named(row["controller"]):
+            if control in STANDARD_BUTTONS:
+                buttons.append({"button": STANDARD_BUTTONS[control], "pad": pad})
+            else:
+                axis, sign = STANDARD_STICKS[control]
+                sticks.append({"axis": axis, "sign": sign, "pad": pad})
+    return {"replayFirstLine": replay_first_line(sys.argv[2], sys.argv[3]), "keys": keys, "buttons": buttons, "sticks": sticks, "axisRange": AXIS_RANGE,
+            "press": STICK_PRESS, "release": STICK_RELEASE, "help": help_line(table)}
 
 
 def main():
     table = controls(sys.argv[1])
-    with open(sys.argv[2], "w") as out:
-        out.write("// Made from src/platform by tools/web-controls.py; the program's table is the one to edit.\n")
+    with open(sys.argv[4], "w") as out:
+        out.write("// Made from packaging/controls.tsv by tools/web-controls.py; the table is the one to edit.\n")
         out.write("var KORVEL_CONTROLS = %s;\n" % json.dumps(table, ensure_ascii=False))
 
 

@@ -246,7 +246,28 @@ class Chromium(Browser):
         super().close()
 
 
-class Firefox(Browser):
+class WebDriver(Browser):
+    """An engine driven by WebDriver's actions (`perform`), whose session ends
+    (`end_session`) before its programs do."""
+
+    def key(self, code, down, alt=False):
+        steps = []
+        if alt and down:
+            steps.append({"type": "keyDown", "value": WEBDRIVER_KEYS["AltLeft"]})
+        steps.append({"type": "keyDown" if down else "keyUp", "value": WEBDRIVER_KEYS[code]})
+        if alt and down:
+            steps.append({"type": "keyUp", "value": WEBDRIVER_KEYS["AltLeft"]})
+        self.perform([{"type": "key", "id": "keyboard", "actions": steps}])
+
+    def close(self):
+        try:
+            self.end_session()
+        except Exception:
+            pass
+        super().close()
+
+
+class Firefox(WebDriver):
     """Headless Firefox through its own WebDriver BiDi."""
 
     def __init__(self, profile):
@@ -293,15 +314,8 @@ class Firefox(Browser):
         value = result["result"]
         return value.get("value") if value.get("type") == "string" else None
 
-    def key(self, code, down, alt=False):
-        steps = []
-        if alt and down:
-            steps.append({"type": "keyDown", "value": WEBDRIVER_KEYS["AltLeft"]})
-        steps.append({"type": "keyDown" if down else "keyUp", "value": WEBDRIVER_KEYS[code]})
-        if alt and down:
-            steps.append({"type": "keyUp", "value": WEBDRIVER_KEYS["AltLeft"]})
-        self.send("input.performActions", context=self.context,
-                  actions=[{"type": "key", "id": "keyboard", "actions": steps}])
+    def perform(self, actions):
+        self.send("input.performActions", context=self.context, actions=actions)
 
     def screenshot(self):
         return base64.b64decode(self.send("browsingContext.captureScreenshot", context=self.context)["data"])
@@ -310,19 +324,14 @@ class Firefox(Browser):
         self.send("browsingContext.setViewport", context=self.context,
                   viewport={"width": width, "height": height}, devicePixelRatio=scale)
 
-    def close(self):
+    def end_session(self):
         try:
             self.send("browser.close")
-        except Exception:
-            pass
-        try:
+        finally:
             self.socket.close()
-        except Exception:
-            pass
-        super().close()
 
 
-class WebKit(Browser):
+class WebKit(WebDriver):
     """WebKitGTK's MiniBrowser on a virtual X display, through WebKitWebDriver."""
 
     def __init__(self, profile):
@@ -378,14 +387,8 @@ class WebKit(Browser):
             return self.call("POST", "/execute/async", {"script": script, "args": []})
         return self.call("POST", "/execute/sync", {"script": "return " + text + ";", "args": []})
 
-    def key(self, code, down, alt=False):
-        steps = []
-        if alt and down:
-            steps.append({"type": "keyDown", "value": WEBDRIVER_KEYS["AltLeft"]})
-        steps.append({"type": "keyDown" if down else "keyUp", "value": WEBDRIVER_KEYS[code]})
-        if alt and down:
-            steps.append({"type": "keyUp", "value": WEBDRIVER_KEYS["AltLeft"]})
-        self.call("POST", "/actions", {"actions": [{"type": "key", "id": "keyboard", "actions": steps}]})
+    def perform(self, actions):
+        self.call("POST", "/actions", {"actions": actions})
 
     def screenshot(self):
         return base64.b64decode(self.call("GET", "/screenshot"))
@@ -401,22 +404,25 @@ class WebKit(Browser):
     def viewport(self, width, height, scale=1, mobile=False):
         self.window(width, height)
 
-    def close(self):
-        try:
-            self.call("DELETE", "")
-        except Exception:
-            pass
-        super().close()
+    def end_session(self):
+        self.call("DELETE", "")
 
 
 def open_browser(engine, profile, throttled=False):
-    if engine == "chromium":
-        return Chromium(profile, throttled)
-    if engine == "firefox":
-        return Firefox(profile)
-    if engine == "webkit":
-        return WebKit(profile)
-    raise ValueError(engine)
+    """A browser of `engine`, up and driven. One stopped on its way up (a
+    signal while a slow engine starts) leaves none of its programs running."""
+    kinds = {"chromium": (Chromium, (profile, throttled)), "firefox": (Firefox, (profile,)),
+             "webkit": (WebKit, (profile,))}
+    if engine not in kinds:
+        raise ValueError(engine)
+    kind, arguments = kinds[engine]
+    browser = kind.__new__(kind)
+    try:
+        browser.__init__(*arguments)
+    except BaseException:
+        browser.close()
+        raise
+    return browser
 
 
 def engine_named(value):
