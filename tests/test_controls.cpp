@@ -502,7 +502,8 @@ TEST_F(Documents, TheProgramActsOnTheTable)
     }
   }
   EXPECT_EQ(table, program.controls);
-  EXPECT_EQ(rows.size(), PAD_NAMES.size() + 2) << "a line for each pad button and each window key";
+  // The window keys' lines: full screen, the shot, the replay.
+  EXPECT_EQ(rows.size(), PAD_NAMES.size() + 3) << "a line for each pad button and each window key";
 }
 
 TEST_F(Documents, ReadmeAndManualPageNameEveryControl)
