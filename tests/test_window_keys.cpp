@@ -448,31 +448,32 @@ TEST_F(WindowKeys, ShotsGoToTheUsersDataFolderByDefault)
   }
 }
 
-// A folder that cannot be made or written: one line says so, and the game
-// goes on. Under a plain file nobody can make a folder, root included.
-TEST_F(WindowKeys, AShotThatCannotBeSavedSaysWhyAndPlayGoesOn)
+// A shot or a replay whose folder cannot be made or written: one line says
+// so, play goes on, and the game ends with status 2. Under a plain file nobody
+// can make a folder, root included; named as the folder, the file is no
+// better.
+TEST_F(WindowKeys, ASaveThatCannotBeMadeSaysWhyAndPlayGoesOn)
 {
+  static const struct { SDLKey key; char const* what; } SAVES[] = {{SDLK_F12, "shot"}, {SDLK_F9, "replay"}};
   mkdir(scratch.c_str(), 0700);
   std::string file = scratch + "/file";
   write_file(file, "not a folder");
-  start({"KORVEL_SHOTS=" + file + "/shots"});
-  console::present(screen);
-  StderrCapture said;
-  tap(SDLK_F12);
-  push_key(SDL_KEYDOWN, SDLK_DOWN);
-  poll();
-  EXPECT_EQ(said.finish(), "korvel: " + file + "/shots: cannot save the shot: Not a directory\n");
-  EXPECT_EQ(record.type, SDL_JOYBUTTONDOWN);
-  EXPECT_EQ(record.jbutton.button, 4);
-
-  // Named as a folder, it is a file: the same.
-  close_screen();
-  start({"KORVEL_SHOTS=" + file});
-  console::present(screen);
-  StderrCapture again;
-  tap(SDLK_F12);
-  poll();
-  EXPECT_EQ(again.finish(), "korvel: " + file + ": cannot save the shot: Not a directory\n");
+  for (auto const& save : SAVES) {
+    for (std::string const& shots : {file + "/shots", file}) {
+      SCOPED_TRACE(std::string(save.what) + " in " + shots);
+      start({"KORVEL_SHOTS=" + shots});
+      console::present(screen);
+      StderrCapture said;
+      tap(save.key);
+      push_key(SDL_KEYDOWN, SDLK_DOWN);
+      poll();
+      EXPECT_EQ(said.finish(), "korvel: " + shots + ": cannot save the " + save.what + ": Not a directory\n");
+      EXPECT_EQ(record.type, SDL_JOYBUTTONDOWN);
+      EXPECT_EQ(record.jbutton.button, 4);
+      EXPECT_EQ(console::finish(), 2);
+      close_screen();
+    }
+  }
   EXPECT_EQ(read_file(file), "not a folder");
 }
 
@@ -710,24 +711,6 @@ TEST_F(WindowKeys, F9SavesThePadEventsReadSoFarEndingBeforeTheNextPoll)
   EXPECT_EQ(lines, "korvel: replay saved as " + in_pause[0] + "\nkorvel: replay saved as " + in_pause[1] + "\n");
   EXPECT_EQ(read_file(recording), "1 down 4\n3 up 4\n4 down 13\n") << "F9 reaches neither the pad nor the record";
   EXPECT_TRUE(files_in(folder).size() == 2u) << "no shot beside them";
-}
-
-// A replay that cannot be saved says why, and play goes on.
-TEST_F(WindowKeys, AReplayThatCannotBeSavedSaysWhyAndPlayGoesOn)
-{
-  mkdir(scratch.c_str(), 0700);
-  std::string file = scratch + "/file";
-  write_file(file, "not a folder");
-  start({"KORVEL_SHOTS=" + file + "/shots"});
-  console::present(screen);
-  StderrCapture said;
-  tap(SDLK_F9);
-  push_key(SDL_KEYDOWN, SDLK_DOWN);
-  poll();
-  EXPECT_EQ(said.finish(), "korvel: " + file + "/shots: cannot save the replay: Not a directory\n");
-  EXPECT_EQ(record.type, SDL_JOYBUTTONDOWN);
-  EXPECT_EQ(record.jbutton.button, 4);
-  EXPECT_EQ(console::finish(), 2);
 }
 
 }  // namespace
