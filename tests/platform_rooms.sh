@@ -1,7 +1,9 @@
 #!/bin/sh
-# The platform's rooms call one way: no file of src/platform calls into one
-# that calls back into it, however long the way round. Read from the
-# library's objects, so a call counts whatever header declared it.
+# The platform's rooms call one way: no room of src/platform calls or
+# includes one that calls or includes it back, however long the way round.
+# Calls are read from the library's objects, so a call counts whatever
+# header declared it; a room is a file's name without the system it is for
+# (pacing_native.cpp and pacing_browser.cpp are the room pacing, with pacing.h).
 # Usage: platform_rooms.sh NM LIBRARY
 set -eu
 nm_tool=$1
@@ -21,11 +23,16 @@ trap 'rm -rf "$work"' EXIT
       if ((part[2] in defined) && defined[part[2]] != part[1])
         print part[1], defined[part[2]]
     }
-  }' | sort -u >"$work/calls"
+  }' >"$work/called"
+for file in src/platform/*.cpp src/platform/*.h; do
+  sed -n 's|^#include "platform/\(.*\)\.h"$|\1|p' "$file" | sed "s|^|$(basename "${file%.*}") |"
+done >"$work/included"
+sed 's/\.cpp//g; s/_\(native\|browser\|posix\|windows\)\b//g' "$work/called" "$work/included" |
+  awk '$1 != $2' | sort -u >"$work/calls"
 
-echo "calls between the rooms:"
+echo "calls and includes between the rooms:"
 sed 's/ / -> /; s/^/  /' "$work/calls"
-if [ ! -s "$work/calls" ]; then
+if [ ! -s "$work/called" ]; then
   echo "FAILED: no call between the rooms was read from $library"
   exit 1
 fi

@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 #include "platform/outputs.h"
+#include "platform/polls.h"
 #include "platform/script.h"
 #include "shell/play.h"
 #include "support.h"

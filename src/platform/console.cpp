@@ -1,9 +1,8 @@
 #include "platform/console.h"
 #include <cstdio>
 #include <cstdlib>
-#include "platform/input.h"
-#include "platform/outputs.h"
 #include "platform/pacing.h"
+#include "platform/polls.h"
 #include "platform/system.h"
 #include "platform/window_keys.h"
 
@@ -27,9 +26,12 @@ void configure()
   if (!player.notice.empty())
     fprintf(stderr, "%s\n", player.notice.c_str());
   sdl_settings.supply(player);
+  start_polls();
   start_input(player);
+  start_pauses(player);
   start_window_keys(player);
-  start_pacing(player);
+  start_video(player);
+  start_frames(player.fast);
   start_outputs(player);
 }
 

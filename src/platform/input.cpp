@@ -1,9 +1,10 @@
 #include "platform/input.h"
-#include "platform/console.h"
 #include "platform/controller.h"
 #include "platform/outputs.h"
 #include "platform/pad.h"
+#include "platform/polls.h"
 #include "platform/shots.h"
+#include "platform/video.h"
 #include "platform/window_keys.h"
 
 namespace console {

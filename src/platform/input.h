@@ -1,9 +1,13 @@
 #pragma once
+#include <SDL.h>
 #include "platform/settings.h"
 
-// The pad, the script and the poll: the top room, called by the game alone.
+// The pad, the script and the poll.
 namespace console {
 
 void start_input(PlayerSettings const& player);
+
+// One poll of a loop's event record: at most one pad event is copied into it.
+void poll(SDL_Event* record);
 
 }

@@ -5,7 +5,7 @@
 #include <cstring>
 #include "platform/outputs.h"
 #include "platform/complaint.h"
-#include "platform/console.h"
+#include "platform/polls.h"
 
 namespace console {
 
@@ -23,7 +23,6 @@ public:
   Output record;
   Output trace;
   std::string played;   // the record's lines, also where none is written, for a replay
-  int polls = 0;
   bool lost = false;    // a write failed: the run ends with status 2
 };
 
@@ -81,16 +80,6 @@ void start_outputs(PlayerSettings const& player)
   outputs = Outputs();
   open_output(outputs.record, player.record, "pad record");
   open_output(outputs.trace, player.trace, "trace");
-}
-
-void count_poll()
-{
-  outputs.polls++;
-}
-
-int polls_made()
-{
-  return outputs.polls;
 }
 
 void note(char const* format, ...)

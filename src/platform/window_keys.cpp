@@ -2,8 +2,10 @@
 #include <cstdio>
 #include <ctime>
 #include "platform/outputs.h"
+#include "platform/polls.h"
 #include "platform/script.h"
 #include "platform/shots.h"
+#include "platform/video.h"
 #include "platform/window_size.h"
 
 namespace console {
@@ -15,7 +17,6 @@ class WindowKeys {
 public:
   std::string shots;          // the folder F12 and F9 save in
   bool enter_taken = false;   // Alt+Enter went to the window; so does its release
-  SDL_Surface* shown = 0;
 };
 
 static WindowKeys keys;
@@ -24,16 +25,6 @@ void start_window_keys(PlayerSettings const& player)
 {
   keys = WindowKeys();
   keys.shots = player.shots;
-}
-
-void presented(SDL_Surface* screen)
-{
-  keys.shown = screen;
-}
-
-SDL_Surface* shown_screen()
-{
-  return keys.shown;
 }
 
 static void toggle_fullscreen()
@@ -88,7 +79,7 @@ static void tell(Shot const& saved)
 
 static void take_shot()
 {
-  SDL_Surface* shown = keys.shown;
+  SDL_Surface* shown = shown_screen();
   if (!shown) {
     fprintf(stderr, "korvel: no screen to save yet\n");
     return;

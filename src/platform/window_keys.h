@@ -2,8 +2,7 @@
 #include <SDL.h>
 #include "platform/settings.h"
 
-// Full screen, F12 and F9, during play and during pauses. The screen as last
-// presented is kept here, as F12 and a script's shots save what the player sees.
+// Full screen, F12 and F9, during play and during pauses.
 namespace console {
 
 void start_window_keys(PlayerSettings const& player);
@@ -11,7 +10,5 @@ void start_window_keys(PlayerSettings const& player);
 // poll whose pad events are still to be read.
 bool window_key(SDL_Event const& event, int poll);
 void window_keys_only();
-void presented(SDL_Surface* screen);
-SDL_Surface* shown_screen();
 
 }
