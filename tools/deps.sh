@@ -52,7 +52,8 @@ BUILD_PACKAGES="cmake make g++ pkg-config libsdl1.2-compat-dev libsdl-image1.2-d
 TEST_PACKAGES="$BUILD_PACKAGES fonts-liberation libgtest-dev python3 python3-pil valgrind libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev"
 # Building and checking the Debian package.
 PACKAGE_PACKAGES="dpkg-dev lintian desktop-file-utils file"
-FUZZ_PACKAGES="clang libfuzzer-14-dev libclang-rt-14-dev"
+# libFuzzer comes with clang's runtimes, of the version each Debian's clang is.
+FUZZ_PACKAGES="clang libclang-rt-dev"
 # The browser's and Windows' libraries, built from Debian's sources (dpkg-dev
 # unpacks them) by tools/cross-libs.sh.
 WEB_PACKAGES="emscripten cmake make pkg-config dpkg-dev python3 python3-pil"
