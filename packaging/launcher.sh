@@ -93,15 +93,15 @@ enter() {
   cd "$1" || refuse "cannot enter $1"
 }
 
-# A file the launcher is given (a replay the desktop opens) is played as the
-# pad script, taken from where the player stands: the game itself takes no
-# arguments.
+# A file the launcher is given (a replay the desktop opens) is watched as a
+# replay, whatever its name, taken from where the player stands: the game
+# itself takes no arguments.
 take_replay() {
   if [ $# -gt 1 ]; then
     refuse "opens one replay at a time, not $#"
   fi
   if [ $# -eq 1 ]; then
-    export KORVEL_PAD_SCRIPT="$1"
+    export KORVEL_PAD_SCRIPT="$1" KORVEL_REPLAY=1
   fi
 }
 

@@ -376,8 +376,8 @@ TEST(ConsoleSettings, PathsAreTakenFromTheStartFolder)
   console::PlayerSettings player;
   ASSERT_TRUE(player.read(given)) << player.refusal;
   ASSERT_EQ(player.script.commands.size(), 3u);
-  EXPECT_EQ(player.script.commands[0].file, folder + "/here.bmp");
-  EXPECT_EQ(player.script.commands[1].file, "/there.bmp");
+  EXPECT_EQ(player.script.take_shot_file(), folder + "/here.bmp");
+  EXPECT_EQ(player.script.take_shot_file(), "/there.bmp");
   unlink((folder + "/walk.pad").c_str());
   given_settings = {{"KORVEL_START_DIR", folder}, {"KORVEL_PAD_SCRIPT", "walk.pad"}};
   console::PlayerSettings gone;

@@ -5,6 +5,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <sstream>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -285,46 +286,62 @@ TEST(PadScriptRun, RelativePathsAreTakenFromTheFolderThePlayerStartedIn)
   }
 }
 
-// A file that begins as a replay does is one wherever it comes from: its shot
-// lines, relative or not, write nothing, and one line says so; played the
-// same otherwise. A developer's script, or a replay's line anywhere but first,
-// keeps its shots. Lines past the end are never reached.
-TEST(PadScriptRun, AReplaysShotLinesWriteNothingAndOneLineSaysSo)
+// A replay only plays, whatever its first line: what a player opens as one
+// (a file named *.replay, one a launcher was handed, one that begins as a
+// replay does wherever it comes from) has shot lines, relative or not, that
+// write nothing, and one line says so; played the same otherwise. Another
+// version's is refused with one line naming both. A developer's script, or a
+// replay's line anywhere but first, keeps its shots.
+TEST(PadScriptRun, AReplayWritesNothingWhateverItsFirstLine)
 {
   std::string folder = temp_path("replay-input");
   mkdir(folder.c_str(), 0700);
-  std::string script = folder + "/run.replay", trace = folder + "/trace", bare_trace = folder + "/bare-trace",
-              shot = folder + "/shot.bmp";
+  std::string trace = folder + "/trace", bare_trace = folder + "/bare-trace", shot = folder + "/shot.bmp";
   std::string walk = "2 down 4\n3 shot " + shot + "\n4 shot relative.bmp\n5 up 4\n9 end\n";
-  std::string bare = "2 down 4\n5 up 4\n9 end\n";
-  write_file(script, bare);
-  ::Run reference = run_korvel({"KORVEL_PAD_SCRIPT=" + script, "KORVEL_TRACE=" + bare_trace});
+  std::string bare = folder + "/bare.pad";
+  write_file(bare, "2 down 4\n5 up 4\n9 end\n");
+  ::Run reference = run_korvel({"KORVEL_PAD_SCRIPT=" + bare, "KORVEL_TRACE=" + bare_trace});
   ASSERT_EQ(reference.status, 0) << reference.err;
-  std::string said = "korvel: " + script + ": a replay: its shot lines save nothing\n";
-  static const struct { char const* what; char const* before; bool replay; } CASES[] = {
-    {"a replay", "# korvel replay " KORVEL_TEST_VERSION "\n", true},
-    {"another version's, from a Windows editor", "\xEF\xBB\xBF# korvel replay 9.9.9\r\n", true},
-    {"lines past the end", "# korvel replay " KORVEL_TEST_VERSION "\n", true},
-    {"a developer's script", "# a walk down\n", false},
-    {"a replay's line, but not first", "\n# korvel replay " KORVEL_TEST_VERSION "\n", false},
+  enum Outcome { SHOTS, REPLAY, REFUSED };
+  static const struct { char const* what; char const* name; char const* launcher; char const* before; Outcome outcome; }
+      CASES[] = {
+    {"a replay", "run.replay", "", "# korvel replay " KORVEL_TEST_VERSION "\n", REPLAY},
+    {"a stranger's, any first line", "run.replay", "", "# my best\n", REPLAY},
+    {"a stranger's, no first line", "RUN.Replay", "", "", REPLAY},
+    {"handed to the launcher", "walk.pad", "1", "# my best\n", REPLAY},
+    {"begun as a replay, any name", "walk.pad", "", "# korvel replay " KORVEL_TEST_VERSION "\n", REPLAY},
+    {"lines past the end", "run.replay", "", "# korvel replay " KORVEL_TEST_VERSION "\n", REPLAY},
+    {"another version's, from a Windows editor", "run.replay", "", "\xEF\xBB\xBF# korvel replay 9.9.9\r\n", REFUSED},
+    {"another version's, any name", "walk.pad", "0", "# korvel replay 0.0.1\n", REFUSED},
+    {"a developer's script", "walk.pad", "0", "# a walk down\n", SHOTS},
+    {"a replay's line, but not first", "walk.pad", "", "\n# korvel replay " KORVEL_TEST_VERSION "\n", SHOTS},
   };
   for (auto const& c : CASES) {
     SCOPED_TRACE(c.what);
-    std::string text = c.before + walk;
+    std::string script = folder + "/" + c.name, text = c.before + walk;
     if (std::string(c.what) == "lines past the end")
       text += "12 down 4\n15 shot " + shot + "\n15 end\n";
     write_file(script, text);
-    ::Run run = run_korvel({"KORVEL_PAD_SCRIPT=" + script, "KORVEL_TRACE=" + trace, "KORVEL_START_DIR=" + folder});
-    EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.err, c.replay ? said : "");
-    EXPECT_EQ(run.out, reference.out);
-    EXPECT_EQ(read_file(trace), read_file(bare_trace));
-    EXPECT_EQ(access(shot.c_str(), F_OK) == 0, !c.replay);
-    EXPECT_EQ(access((folder + "/relative.bmp").c_str(), F_OK) == 0, !c.replay);
-    unlink(shot.c_str());
-    unlink((folder + "/relative.bmp").c_str());
+    ::Run run = run_korvel({"KORVEL_PAD_SCRIPT=" + script, "KORVEL_TRACE=" + trace, "KORVEL_START_DIR=" + folder,
+                            std::string("KORVEL_REPLAY=") + c.launcher});
+    if (c.outcome == REFUSED) {
+      EXPECT_EQ(run.status, 2);
+      EXPECT_EQ(run.out, "");
+      EXPECT_EQ(run.err, "korvel: " + script + ": a replay of korvel \"" + (c.before[0] == '#' ? "0.0.1" : "9.9.9") +
+                             "\"; this is korvel " KORVEL_TEST_VERSION ", which plays only its own\n");
+      EXPECT_NE(access(trace.c_str(), F_OK), 0);
+    } else {
+      EXPECT_EQ(run.status, 0) << run.err;
+      EXPECT_EQ(run.err, c.outcome == REPLAY ? "korvel: " + script + ": a replay: its shot lines save nothing\n" : "");
+      EXPECT_EQ(run.out, reference.out);
+      EXPECT_EQ(read_file(trace), read_file(bare_trace));
+    }
+    EXPECT_EQ(access(shot.c_str(), F_OK) == 0, c.outcome == SHOTS);
+    EXPECT_EQ(access((folder + "/relative.bmp").c_str(), F_OK) == 0, c.outcome == SHOTS);
+    for (std::string const& file : {script, shot, folder + "/relative.bmp", trace})
+      unlink(file.c_str());
   }
-  for (std::string const& file : {script, trace, bare_trace})
+  for (std::string const& file : {bare, bare_trace})
     unlink(file.c_str());
   rmdir(folder.c_str());
 }
@@ -334,13 +351,21 @@ TEST(PadScriptRun, AReplaysShotLinesWriteNothingAndOneLineSaysSo)
 TEST(PadScriptRun, ANoisyHugeOrEndlessScriptIsRefusedBeforeStartUp)
 {
   std::string big = temp_path("big.replay"), noisy = temp_path("noisy.replay"), trace = temp_path("never-trace");
+  std::string word = temp_path("word.pad"), version = temp_path("version.pad"), line = temp_path("line.pad");
+  std::string megabyte(1 << 20, 'w');
   write_file(big, "# korvel replay " KORVEL_TEST_VERSION "\n" + std::string(9 << 20, '\n') + "1 end\n");
   write_file(noisy, "# korvel replay " KORVEL_TEST_VERSION "\n" + noise(1 << 20));
-  static const struct { std::string path; char const* why; } CASES[] = {
+  write_file(word, "# " + megabyte + "\n1 " + megabyte.substr(0, 8000) + "\n");
+  write_file(version, "# korvel replay " + megabyte + "\n1 end\n");
+  write_file(line, "1 shot " + std::string(8192, 's') + ".bmp\n");
+  static const struct { std::string path; std::string why; } CASES[] = {
     {"/dev/zero", "a pad script holds at most 8 MiB"},
     {big, "a pad script holds at most 8 MiB"},
     {noisy, "is not a poll number"},
     {"/dev/urandom", ""},   // any reason: the bytes differ each time
+    {word, ":2: unknown command \"" + megabyte.substr(0, 24) + "...\" (down, up, shot or end)"},
+    {version, ": a replay of korvel \"" + megabyte.substr(0, 24) + "...\"; this is korvel"},
+    {line, ":1: a command line holds at most 8192 bytes"},
   };
   for (auto const& c : CASES) {
     SCOPED_TRACE(c.path);
@@ -350,8 +375,47 @@ TEST(PadScriptRun, ANoisyHugeOrEndlessScriptIsRefusedBeforeStartUp)
     EXPECT_EQ(run.err.rfind("korvel: " + c.path + ":", 0), 0u) << run.err;
     EXPECT_NE(run.err.find(c.why), std::string::npos) << run.err;
     EXPECT_EQ(count_lines(run.err, ""), 1);
+    EXPECT_LT(run.err.size(), c.path.size() + 120) << "a refusal quotes only a short prefix";
     EXPECT_NE(access(trace.c_str(), F_OK), 0);
   }
-  unlink(big.c_str());
-  unlink(noisy.c_str());
+  for (std::string const& file : {big, noisy, word, version, line})
+    unlink(file.c_str());
+}
+
+// The peak memory of a run of korvel with `script`, in KiB.
+static long peak_kib(std::string const& script)
+{
+  pid_t child = fork();
+  if (child == 0) {
+    setenv("KORVEL_PAD_SCRIPT", script.c_str(), 1);
+    freopen("/dev/null", "w", stdout);
+    exec_korvel();
+  }
+  int status = 0;
+  rusage used = {};
+  wait4(child, &status, 0, &used);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << script;
+  return used.ru_maxrss;
+}
+
+// What a script costs is bounded by its size: the largest one accepted, a
+// million presses at its first poll, costs at most 32 MiB more than a
+// one-line one, also on 32-bit ARM. A sanitizer's own bookkeeping grows with
+// every allocation, so it is measured without one.
+TEST(PadScriptRun, TheLargestScriptCostsAtMost32MiBMore)
+{
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "measured without the sanitizers";
+#endif
+  std::string small = temp_path("small.pad"), large = temp_path("large.replay"), presses;
+  std::string press = "1 up 0\n", end = "2 end\n";
+  while (presses.size() + press.size() + end.size() <= (8u << 20))
+    presses += press;
+  write_file(small, "1 end\n");
+  write_file(large, presses + end);
+  long more = peak_kib(large) - peak_kib(small);
+  EXPECT_LE(more, 32 << 10) << "KiB more for " << presses.size() / press.size() << " presses";
+  RecordProperty("kib_more", int(more));
+  for (std::string const& file : {small, large})
+    unlink(file.c_str());
 }

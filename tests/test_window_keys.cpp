@@ -86,7 +86,8 @@ struct ShownWindow {
 };
 
 char const* const LAYER_VARIABLES[] = {"KORVEL_PAD_SCRIPT", "KORVEL_PAD_RECORD", "KORVEL_TRACE", "KORVEL_SCALE",
-                                       "KORVEL_FULLSCREEN", "KORVEL_SHOTS", "SDL12COMPAT_WINDOW_SCALING"};
+                                       "KORVEL_FULLSCREEN", "KORVEL_SHOTS", "KORVEL_REPLAY",
+                                       "SDL12COMPAT_WINDOW_SCALING"};
 
 void push_key(Uint8 type, SDLKey key, SDLMod mod = KMOD_NONE)
 {
@@ -711,6 +712,97 @@ TEST_F(WindowKeys, F9SavesThePadEventsReadSoFarEndingBeforeTheNextPoll)
   EXPECT_EQ(lines, "korvel: replay saved as " + in_pause[0] + "\nkorvel: replay saved as " + in_pause[1] + "\n");
   EXPECT_EQ(read_file(recording), "1 down 4\n3 up 4\n4 down 13\n") << "F9 reaches neither the pad nor the record";
   EXPECT_TRUE(files_in(folder).size() == 2u) << "no shot beside them";
+}
+
+// However dense a script, the window keys find room in SDL's queue: F12 and
+// F9 pressed while a thousand of its presses wait are each carried out at
+// the next poll, and the script's presses still come one a poll, in order.
+TEST_F(WindowKeys, ADenseScriptLeavesTheWindowKeysRoom)
+{
+  std::string script = scratch + "/dense.pad", text;
+  mkdir(scratch.c_str(), 0700);
+  for (int i = 0; i < 1000; i++)
+    text += "1 down " + std::to_string(i % 2 ? 4 : 6) + "\n";
+  write_file(script, text);
+  std::string folder = scratch + "/shots";
+  start({"KORVEL_PAD_SCRIPT=" + script, "KORVEL_SHOTS=" + folder});
+  console::present(screen);
+  poll();
+  StderrCapture said;
+  tap(SDLK_F12);
+  tap(SDLK_F9);
+  for (int i = 1; i < 200; i++) {
+    poll();
+    ASSERT_EQ(record.type, SDL_JOYBUTTONDOWN) << "poll " << i + 1;
+    ASSERT_EQ(record.jbutton.button, i % 2 ? 4 : 6) << "poll " << i + 1;
+  }
+  std::string lines = said.finish();
+  EXPECT_EQ(files_in(folder).size(), 2u) << lines;
+}
+
+// A replay is watched: the player's keys and pads reach no game, whichever
+// way they come, and Start, from a key or a pad, ends the watch at once with
+// status 0; the window keys still work.
+TEST_F(WindowKeys, AWatchedReplayTakesNoKeyButStartWhichEndsIt)
+{
+  mkdir(scratch.c_str(), 0700);
+  std::string replay = scratch + "/watched.replay", folder = scratch + "/shots";
+  write_file(replay, "3 down 4\n6 up 4\n50 end\n");
+  start({"KORVEL_PAD_SCRIPT=" + replay, "KORVEL_SHOTS=" + folder});
+  console::present(screen);
+  std::string read;
+  StderrCapture said;
+  for (int i = 1; i <= 8; i++) {
+    push_key(SDL_KEYDOWN, SDLK_LEFT);
+    press(13);
+    release(6);
+    push_key(SDL_KEYUP, SDLK_LEFT);
+    if (i == 4)
+      tap(SDLK_F12);
+    record = SDL_Event{};
+    poll();
+    if (record.type == SDL_JOYBUTTONDOWN || record.type == SDL_JOYBUTTONUP)
+      read += std::to_string(i) + (record.type == SDL_JOYBUTTONDOWN ? " down " : " up ") +
+              std::to_string(record.jbutton.button) + "\n";
+  }
+  std::string lines = said.finish();
+  EXPECT_EQ(read, "3 down 4\n6 up 4\n");
+  EXPECT_EQ(files_in(folder).size(), 1u) << lines;
+  static const struct { char const* what; SDLKey key; int button; } STARTS[] = {
+    {"Return", SDLK_RETURN, -1}, {"Escape", SDLK_ESCAPE, -1}, {"keypad Enter", SDLK_KP_ENTER, -1},
+    {"the pad's Start", SDLK_UNKNOWN, 8}};
+  for (auto const& c : STARTS) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EXIT(
+        {
+          if (c.button < 0)
+            push_key(SDL_KEYDOWN, c.key);
+          else
+            press(c.button);
+          poll();
+          fprintf(stderr, "the watch went on\n");
+          _exit(3);
+        },
+        ::testing::ExitedWithCode(0), "");
+  }
+}
+
+// F9 never saves a replay korvel would refuse: once the run no longer fits
+// in one, it says so and saves nothing, and play goes on.
+TEST_F(WindowKeys, F9SavesNoReplayLongerThanKorvelPlays)
+{
+  std::string folder = scratch + "/replays";
+  start({"KORVEL_SHOTS=" + folder});
+  console::present(screen);
+  std::string line = "123456789 down 13\n";
+  for (size_t made = 0; made <= console::script_bytes_max(); made += line.size())
+    console::note("%s", line.c_str());
+  StderrCapture said;
+  tap(SDLK_F9);
+  poll();
+  EXPECT_EQ(said.finish(), "korvel: the run is too long for a replay (at most 8 MiB); nothing saved\n");
+  EXPECT_TRUE(files_in(folder).empty());
+  EXPECT_LE(console::played().size(), console::script_bytes_max());
 }
 
 }  // namespace

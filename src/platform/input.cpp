@@ -27,10 +27,14 @@ public:
 
 static Input input;
 
-void start_input(PlayerSettings const& player)
+// A script's events take at most half of SDL's queue, so that the window's
+// own (its close, the window keys) always find room however dense it is.
+static const int SCRIPT_QUEUED_MAX = QUEUE_MAX / 2;
+
+void start_input(PlayerSettings& player)
 {
   input = Input();
-  input.script = player.script;
+  input.script = std::move(player.script);
   input.translating = controller_mode();
 }
 
@@ -43,15 +47,23 @@ static bool push(Command const& command)
   return SDL_PushEvent(&event) == 0;
 }
 
-// SDL's queue holds only so many events; what does not fit waits here, in
+static int queued()
+{
+  SDL_Event pending[QUEUE_MAX];
+  return SDL_PeepEvents(pending, QUEUE_MAX, SDL_PEEKEVENT, SDL_ALLEVENTS);
+}
+
+// What does not fit in the script's share of SDL's queue waits here, in
 // order, for the polls that make room, rather than being lost.
 static void feed()
 {
+  int room = SCRIPT_QUEUED_MAX - queued();
   for (; input.fed < input.script.next; input.fed++) {
     Command const& command = input.script.commands[input.fed];
     bool event = command.order == Order::down || command.order == Order::up;
-    if (event && !push(command))
+    if (event && (room <= 0 || !push(command)))
       return;
+    room -= event;
   }
 }
 
@@ -71,7 +83,7 @@ static void play_script()
   while (input.script.due(polls_made())) {
     Command const& command = input.script.take();
     if (command.order == Order::shot)
-      shoot_shown(command.file);
+      shoot_shown(input.script.take_shot_file());
     else if (command.order == Order::end)
       end_run();
   }
@@ -137,6 +149,18 @@ static int as_pad(SDL_Event const& event, PadEvent made[Controller::EVENTS_MAX])
   return 1;
 }
 
+// A replay is watched, not played: the player's keys and pads reach no
+// game, and Start ends the watch.
+static bool watched(SDL_Event const& event, PadEvent const made[], int count)
+{
+  if (!input.script.replay || event.type == SCRIPT_DOWN || event.type == SCRIPT_UP)
+    return false;
+  for (int i = 0; i < count; i++)
+    if (made[i].down && made[i].button == PAD_START)
+      end_run();
+  return true;
+}
+
 static void deliver(SDL_Event* record, PadEvent const& pad)
 {
   *record = SDL_Event{};
@@ -173,7 +197,7 @@ void poll(SDL_Event* record)
     if (window_key(event, polls_made()))
       continue;
     int count = as_pad(event, made);
-    if (count > 0) {
+    if (count > 0 && !watched(event, made, count)) {
       deliver(record, made[0]);
       for (int i = 1; i < count; i++)
         input.waiting[input.waiting_count++] = made[i];

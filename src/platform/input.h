@@ -5,7 +5,8 @@
 // The pad, the script and the poll.
 namespace console {
 
-void start_input(PlayerSettings const& player);
+// Takes the player's script over.
+void start_input(PlayerSettings& player);
 
 // One poll of a loop's event record: at most one pad event is copied into it.
 void poll(SDL_Event* record);

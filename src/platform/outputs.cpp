@@ -6,6 +6,7 @@
 #include "platform/outputs.h"
 #include "platform/complaint.h"
 #include "platform/polls.h"
+#include "platform/script.h"
 
 namespace console {
 
@@ -23,6 +24,7 @@ public:
   Output record;
   Output trace;
   std::string played;   // the record's lines, also where none is written, for a replay
+  bool played_whole = true;   // played holds every line: none went beyond what a replay may hold
   bool lost = false;    // a write failed: the run ends with status 2
 };
 
@@ -89,7 +91,12 @@ void note(char const* format, ...)
   va_start(arguments, format);
   vsnprintf(line, sizeof line, format, arguments);
   va_end(arguments);
-  outputs.played += line;
+  // Kept only while a replay could hold it: a watch of hours must not grow
+  // without end on a small machine.
+  if (outputs.played_whole && outputs.played.size() + strlen(line) <= script_bytes_max())
+    outputs.played += line;
+  else
+    outputs.played_whole = false;
   if (!outputs.record.file)
     return;
   fputs(line, outputs.record.file);
@@ -99,6 +106,11 @@ void note(char const* format, ...)
 std::string const& played()
 {
   return outputs.played;
+}
+
+bool played_whole()
+{
+  return outputs.played_whole;
 }
 
 void trace(char const* format, ...)

@@ -16,7 +16,8 @@ void start_outputs(PlayerSettings const& player);
 void trace(char const* format, ...) __attribute__((format(printf, 1, 2)));
 
 void note(char const* format, ...) __attribute__((format(printf, 1, 2)));   // a line of the record
-std::string const& played();   // every line of the record so far
+std::string const& played();   // every line of the record so far, while they fit in a replay
+bool played_whole();           // false once they no longer did
 void lose(std::string const& line);   // a write failed: told, and the run ends with EXIT_LOST
 [[noreturn]] void refuse(std::string const& line);
 

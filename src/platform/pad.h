@@ -11,6 +11,9 @@ static const Uint8 PAD_JOYSTICK = 0;
 // which a game controller may be making at the same time.
 static const Uint8 SCRIPT_DOWN = SDL_USEREVENT, SCRIPT_UP = SDL_USEREVENT + 1;
 
+// How many events SDL 1.2's queue holds.
+static const int QUEUE_MAX = 128;
+
 // One pad event: a button of joystick 0 going down or up.
 struct PadEvent {
   bool down = false;

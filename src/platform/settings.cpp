@@ -100,6 +100,7 @@ bool PlayerSettings::read_paths(Lookup lookup)
   std::string path = resolved(value_of(lookup, "KORVEL_PAD_SCRIPT"), start);
   if (path.empty())
     return true;
+  script.replay = replay;
   if (script.load(path.c_str(), start)) {
     if (script.shots_left_out > 0)
       notice = complaint(path, "a replay: its shot lines save nothing");
@@ -112,6 +113,7 @@ bool PlayerSettings::read_paths(Lookup lookup)
 bool PlayerSettings::read(Lookup lookup)
 {
   return read_switch(lookup, "KORVEL_FAST", fast) && read_switch(lookup, "KORVEL_FULLSCREEN", fullscreen) &&
+         read_switch(lookup, "KORVEL_REPLAY", replay) &&
          read_scale(lookup) && read_paths(lookup);
 }
 

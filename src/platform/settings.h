@@ -14,6 +14,7 @@ public:
 
   bool fast = false;
   bool fullscreen = false;
+  bool replay = false;          // the pad script is a replay whatever its name: a launcher was handed it
   char const* scale = 0;        // the window scale's text, "1" to "8"; null: what fits the display
   std::string record;           // the files to write, or empty
   std::string trace;

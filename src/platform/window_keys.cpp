@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <ctime>
 #include "platform/outputs.h"
+#include "platform/pad.h"
 #include "platform/polls.h"
 #include "platform/script.h"
 #include "platform/shots.h"
@@ -9,9 +10,6 @@
 #include "platform/window_size.h"
 
 namespace console {
-
-// How many events SDL 1.2's queue holds.
-static const int QUEUE_MAX = 128;
 
 class WindowKeys {
 public:
@@ -93,6 +91,11 @@ static void take_shot()
 static void save_run(int poll)
 {
   std::string replay = std::string(replay_first_line()) + "\n" + played() + std::to_string(poll) + " end\n";
+  if (!played_whole() || replay.size() > script_bytes_max()) {
+    fprintf(stderr, "korvel: the run is too long for a replay (at most %zu MiB); nothing saved\n",
+            script_bytes_max() >> 20);
+    return;
+  }
   tell(save_replay(replay, keys.shots, now()));
 }
 
