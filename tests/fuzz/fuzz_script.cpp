@@ -1,10 +1,20 @@
-// A pad script of any bytes: read whole and played through, or refused with
-// a reason; a replay among them (the input after its first line) never holds
-// a shot to write.
+// A pad script of any bytes, up to beyond the largest accepted: read whole
+// and played through, or refused with a reason; a replay among them (the
+// input after its first line) never holds a shot to write; what it holds
+// costs at most a few times its size.
 #include <cstdint>
 #include <cstdio>
 #include <string>
 #include "platform/script.h"
+
+// A command line is at least 6 bytes for a command of 8, each list at most
+// twice as long as it holds.
+static const size_t HELD_PER_BYTE = 3, HELD_AT_LEAST = 64;
+
+static size_t held(console::Script const& script)
+{
+  return script.commands.capacity() * sizeof(console::Command) + script.shot_files.capacity();
+}
 
 static void read_and_play(std::string const& text, bool replay)
 {
@@ -16,12 +26,12 @@ static void read_and_play(std::string const& text, bool replay)
   fclose(file);
   if ((!good && script.why.empty()) || script.replay != replay)
     __builtin_trap();
+  if (held(script) > HELD_PER_BYTE * text.size() + HELD_AT_LEAST)
+    __builtin_trap();
   while (good && script.next < script.commands.size()) {
     console::Command const& command = script.take();
-    if (command.order == console::Order::shot && replay)
+    if (command.order == console::Order::shot && (replay || script.take_shot_file().empty()))
       __builtin_trap();
-    while (script.due(command.poll))
-      script.take();
   }
 }
 
