@@ -11,7 +11,7 @@
 #include <sstream>
 #include <sys/wait.h>
 #include <unistd.h>
-#include "platform/outputs.h"
+#include "platform/logs.h"
 #include "platform/polls.h"
 #include "platform/script.h"
 #include "shell/play.h"

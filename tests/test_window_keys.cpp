@@ -22,7 +22,7 @@
 #include "platform/script.h"
 #include "shell/window.h"
 #include "game/juego.h"
-#include "platform/shots.h"
+#include "platform/saves.h"
 #include "support.h"
 
 namespace {
@@ -641,8 +641,8 @@ TEST_F(WindowKeys, ShotNamesSortByTimeAndNeverOverwrite)
   std::vector<std::string> names;
   for (auto const& t : TIMES) {
     SCOPED_TRACE(t.name);
-    console::Shot shot = console::save_shot(screen, scratch, timespec{t.seconds, t.ns});
-    EXPECT_TRUE(shot.saved);
+    console::Saved shot = console::save_shot(screen, scratch, timespec{t.seconds, t.ns});
+    EXPECT_TRUE(shot.done);
     EXPECT_EQ(shot.line, "korvel: shot saved as " + scratch + "/" + t.name);
     names.push_back(t.name);
   }
@@ -653,7 +653,7 @@ TEST_F(WindowKeys, ShotNamesSortByTimeAndNeverOverwrite)
   std::string stem = scratch + "/korvel-20260907-030505-006";
   write_file(stem + "_02.png", "someone else's");
   write_file(stem + "_03.png", "someone else's");
-  console::Shot shot = console::save_shot(screen, scratch, again);
+  console::Saved shot = console::save_shot(screen, scratch, again);
   EXPECT_EQ(shot.line, "korvel: shot saved as " + stem + "_04.png");
   EXPECT_EQ(read_file(stem + "_02.png"), "someone else's");
   EXPECT_EQ(read_file(stem + "_03.png"), "someone else's");

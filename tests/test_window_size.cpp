@@ -12,7 +12,7 @@ namespace {
 // the borders and title bar of a window there, in the display's own pixels.
 TEST(WindowSize, TheLargestWholeMultipleThatFitsTheRoom)
 {
-  static const struct { char const* what; int w, h, scale; } ROOMS[] = {
+  static const struct { char const* what; int w, h, scale; } AREAS[] = {
     {"exactly the screen", 320, 240, 1},
     {"a pixel too narrow for 1: still 1", 319, 240, 1},
     {"nothing at all: still 1", 0, 0, 1},
@@ -30,12 +30,12 @@ TEST(WindowSize, TheLargestWholeMultipleThatFitsTheRoom)
     {"a wide display: the height decides", 5000, 1000, 4},
     {"a tall display: the width decides", 1000, 5000, 3},
   };
-  for (auto const& room : ROOMS) {
-    SCOPED_TRACE(room.what);
-    console::Room given;
-    given.w = room.w;
-    given.h = room.h;
-    EXPECT_EQ(console::fitting_scale(given), room.scale);
+  for (auto const& area : AREAS) {
+    SCOPED_TRACE(area.what);
+    console::Area given;
+    given.w = area.w;
+    given.h = area.h;
+    EXPECT_EQ(console::fitting_scale(given), area.scale);
   }
 }
 
@@ -50,7 +50,7 @@ TEST(WindowSize, OnADesktopRoomIsLeftForPanelsAndTheTitleBar)
   };
   for (auto const& desktop : DESKTOPS) {
     SCOPED_TRACE(std::to_string(desktop.w) + "x" + std::to_string(desktop.h));
-    EXPECT_EQ(console::fitting_scale(console::desktop_room(desktop.w, desktop.h)), desktop.scale);
+    EXPECT_EQ(console::fitting_scale(console::desktop_area(desktop.w, desktop.h)), desktop.scale);
   }
 }
 

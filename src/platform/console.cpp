@@ -17,6 +17,7 @@ static char const* from_environment(char const* name)
 
 void configure()
 {
+  start_complaints();
   std::string unsettled = settle_process();
   if (!unsettled.empty())
     refuse(unsettled);
@@ -32,7 +33,7 @@ void configure()
   start_window_keys(player);
   start_video(player);
   start_frames(player.fast);
-  start_outputs(player);
+  start_logs(player);
 }
 
 void hand_off()

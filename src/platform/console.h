@@ -1,15 +1,17 @@
 #pragma once
 #include <SDL.h>
+#include "platform/complaint.h"
+#include "platform/ending.h"
 #include "platform/input.h"
-#include "platform/outputs.h"
+#include "platform/logs.h"
 #include "platform/pauses.h"
 #include "platform/video.h"
 
 // The stand-in for what the console gives the game: its pad, a display that
 // paces the frames, its fixed pauses. Every loop polls once (input.h) and
-// presents once (video.h) per frame, the pauses wait (pauses.h), the trace
-// and the run's end are the outputs' (outputs.h); nothing else in the program
-// knows the machine. Here the run starts those rooms and hands the console back.
+// presents once (video.h) per frame, the pauses wait (pauses.h), the trace is
+// the logs' (logs.h), the run's end the ending's (ending.h); nothing else in
+// the program knows the machine. Here the run starts those rooms and hands the console back.
 namespace console {
 
 // Reads the environment and prepares SDL's settings; called before SDL_Init.

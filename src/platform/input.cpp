@@ -1,9 +1,11 @@
 #include "platform/input.h"
 #include "platform/controller.h"
-#include "platform/outputs.h"
+#include "platform/complaint.h"
+#include "platform/ending.h"
+#include "platform/logs.h"
 #include "platform/pad.h"
 #include "platform/polls.h"
-#include "platform/shots.h"
+#include "platform/saves.h"
 #include "platform/video.h"
 #include "platform/window_keys.h"
 
@@ -73,8 +75,8 @@ static void shoot_shown(std::string const& file)
   SDL_Surface* shown = shown_screen();
   if (!shown)
     return;
-  Shot shot = shoot(shown, file);
-  if (!shot.saved)
+  Saved shot = shoot(shown, file);
+  if (!shot.done)
     lose(shot.line);
 }
 

@@ -1,11 +1,12 @@
 #include "platform/window_keys.h"
 #include <cstdio>
 #include <ctime>
-#include "platform/outputs.h"
+#include "platform/complaint.h"
+#include "platform/logs.h"
 #include "platform/pad.h"
 #include "platform/polls.h"
 #include "platform/script.h"
-#include "platform/shots.h"
+#include "platform/saves.h"
 #include "platform/video.h"
 #include "platform/window_size.h"
 
@@ -67,9 +68,9 @@ static timespec now()
   return now;
 }
 
-static void tell(Shot const& saved)
+static void tell(Saved const& saved)
 {
-  if (saved.saved)
+  if (saved.done)
     fprintf(stderr, "%s\n", saved.line.c_str());
   else
     lose(saved.line);

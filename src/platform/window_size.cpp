@@ -8,34 +8,34 @@ namespace console {
 static const int SCREEN_W = 320, SCREEN_H = 240;
 static const int DESKTOP_MARGIN_W = 64, DESKTOP_MARGIN_H = 96;
 
-int fitting_scale(Room room)
+int fitting_scale(Area area)
 {
-  int across = room.w / SCREEN_W, down = room.h / SCREEN_H;
+  int across = area.w / SCREEN_W, down = area.h / SCREEN_H;
   int scale = across < down ? across : down;
   return scale > 1 ? scale : 1;
 }
 
-Room desktop_room(int desktop_w, int desktop_h)
+Area desktop_area(int desktop_w, int desktop_h)
 {
-  Room room;
-  room.w = desktop_w - DESKTOP_MARGIN_W;
-  room.h = desktop_h - DESKTOP_MARGIN_H;
-  return room;
+  Area area;
+  area.w = desktop_w - DESKTOP_MARGIN_W;
+  area.h = desktop_h - DESKTOP_MARGIN_H;
+  return area;
 }
 
 // The subset asks SDL2 for the display's usable area and the window's
 // borders; the layer tells the desktop's size alone.
-static Room room()
+static Area usable_area()
 {
-  Room room;
+  Area area;
 #ifdef KORVEL_SDL12_SUBSET
-  SDL12_GetWindowRoom(&room.w, &room.h);
+  SDL12_GetWindowArea(&area.w, &area.h);
 #else
   SDL_VideoInfo const* info = SDL_GetVideoInfo();
   if (info)
-    room = desktop_room(info->current_w, info->current_h);
+    area = desktop_area(info->current_w, info->current_h);
 #endif
-  return room;
+  return area;
 }
 
 int display_scale()
@@ -46,7 +46,7 @@ int display_scale()
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return 1;
   }
-  int scale = fitting_scale(room());
+  int scale = fitting_scale(usable_area());
   if (!running)
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
   return scale;

@@ -198,7 +198,7 @@ void SDL12_WM_GetCaption(char** title, char** icon);
 int SDL12_ShowCursor(int toggle);
 /* Not 1.2's: the largest picture a window can show on the display, its
  * title bar and borders left out; 0 x 0 where it cannot be told. */
-void SDL12_GetWindowRoom(int* w, int* h);
+void SDL12_GetWindowArea(int* w, int* h);
 
 /* Surfaces. */
 SDL12_Surface* SDL12_CreateRGBSurface(Uint32 flags, int width, int height, int depth, Uint32 Rmask,

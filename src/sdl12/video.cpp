@@ -291,7 +291,7 @@ int SDL12_ShowCursor(int toggle)
 
 // The usable area of the display the window opens on (the first), less
 // the title bar and borders a window of the screen's kind is given there.
-void SDL12_GetWindowRoom(int* w, int* h)
+void SDL12_GetWindowArea(int* w, int* h)
 {
   *w = *h = 0;
   SDL_Rect usable;

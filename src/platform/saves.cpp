@@ -1,4 +1,4 @@
-#include "platform/shots.h"
+#include "platform/saves.h"
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -87,15 +87,15 @@ static bool write_png(SDL_Surface* surface, FILE* file)
   return written;
 }
 
-static Shot failed(std::string const& where, char const* what, char const* why)
+static Saved failed(std::string const& where, char const* what, char const* why)
 {
-  return Shot{false, complaint(where, std::string("cannot save the ") + what + ": " + why)};
+  return Saved{false, complaint(where, std::string("cannot save the ") + what + ": " + why)};
 }
 
 // A new file in the folder (made first where missing), written by `write`;
 // nothing is left of a file that could not be written whole.
 template <typename Write>
-static Shot save_new(std::string const& folder, timespec const& taken, char const* what, char const* extension,
+static Saved save_new(std::string const& folder, timespec const& taken, char const* what, char const* extension,
                      Write write)
 {
   if (folder.empty())
@@ -112,24 +112,24 @@ static Shot save_new(std::string const& folder, timespec const& taken, char cons
   int error = errno;
   bool closed = file ? fclose(file) == 0 : close(descriptor) == 0;
   if (written && closed)
-    return Shot{true, std::string("korvel: ") + what + " saved as " + path};
+    return Saved{true, std::string("korvel: ") + what + " saved as " + path};
   unlink(path.c_str());
   return failed(path, what, error ? strerror(error) : "the file could not be written");
 }
 
-Shot save_shot(SDL_Surface* screen, std::string const& folder, timespec const& taken)
+Saved save_shot(SDL_Surface* screen, std::string const& folder, timespec const& taken)
 {
   return save_new(folder, taken, SHOT, "png", [screen](FILE* file) { return write_png(screen, file); });
 }
 
-Shot save_replay(std::string const& replay, std::string const& folder, timespec const& taken)
+Saved save_replay(std::string const& replay, std::string const& folder, timespec const& taken)
 {
   return save_new(folder, taken, REPLAY, REPLAY,
                   [&replay](FILE* file) { return fwrite(replay.data(), 1, replay.size(), file) == replay.size(); });
 }
 
 // Written through our own stream, so that a failure gives the system's reason.
-Shot shoot(SDL_Surface* screen, std::string const& file)
+Saved shoot(SDL_Surface* screen, std::string const& file)
 {
   FILE* out = fopen(file.c_str(), "wb");
   if (!out)
@@ -142,7 +142,7 @@ Shot shoot(SDL_Surface* screen, std::string const& file)
   error = error ? error : errno;
   if (!saved)
     return failed(file, SHOT, error ? strerror(error) : SDL_GetError());
-  return Shot{true, ""};
+  return Saved{true, ""};
 }
 
 }

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include "platform/outputs.h"
+#include "platform/logs.h"
 #include "platform/complaint.h"
 #include "platform/polls.h"
 #include "platform/script.h"
@@ -19,29 +19,16 @@ public:
   char const* what = 0;
 };
 
-class Outputs {
+class Logs {
 public:
   Output record;
   Output trace;
   std::string played;   // the record's lines, also where none is written, for a replay
   bool played_whole = true;   // played holds every line: none went beyond what a replay may hold
-  bool lost = false;    // a write failed: the run ends with status 2
 };
 
-static Outputs outputs;
+static Logs logs;
 static const int NOTE_MAX = 64;   // a record line: a poll, an order and a button
-
-void refuse(std::string const& line)
-{
-  fprintf(stderr, "%s\n", line.c_str());
-  exit(EXIT_REFUSED);
-}
-
-void lose(std::string const& line)
-{
-  fprintf(stderr, "%s\n", line.c_str());
-  outputs.lost = true;
-}
 
 static void open_output(Output& output, std::string const& path, char const* what)
 {
@@ -75,13 +62,13 @@ static void close_output(Output& output)
 }
 
 // Opened after the script is read, so a session can be recorded over its own script.
-void start_outputs(PlayerSettings const& player)
+void start_logs(PlayerSettings const& player)
 {
-  close_output(outputs.record);
-  close_output(outputs.trace);
-  outputs = Outputs();
-  open_output(outputs.record, player.record, "pad record");
-  open_output(outputs.trace, player.trace, "trace");
+  close_output(logs.record);
+  close_output(logs.trace);
+  logs = Logs();
+  open_output(logs.record, player.record, "pad record");
+  open_output(logs.trace, player.trace, "trace");
 }
 
 void note(char const* format, ...)
@@ -93,51 +80,43 @@ void note(char const* format, ...)
   va_end(arguments);
   // Kept only while a replay could hold it: a watch of hours must not grow
   // without end on a small machine.
-  if (outputs.played_whole && outputs.played.size() + strlen(line) <= script_bytes_max())
-    outputs.played += line;
+  if (logs.played_whole && logs.played.size() + strlen(line) <= script_bytes_max())
+    logs.played += line;
   else
-    outputs.played_whole = false;
-  if (!outputs.record.file)
+    logs.played_whole = false;
+  if (!logs.record.file)
     return;
-  fputs(line, outputs.record.file);
-  written(outputs.record);
+  fputs(line, logs.record.file);
+  written(logs.record);
 }
 
 std::string const& played()
 {
-  return outputs.played;
+  return logs.played;
 }
 
 bool played_whole()
 {
-  return outputs.played_whole;
+  return logs.played_whole;
 }
 
 void trace(char const* format, ...)
 {
-  if (!outputs.trace.file)
+  if (!logs.trace.file)
     return;
-  fprintf(outputs.trace.file, "%d ", polls_made());
+  fprintf(logs.trace.file, "%d ", polls_made());
   va_list arguments;
   va_start(arguments, format);
-  vfprintf(outputs.trace.file, format, arguments);
+  vfprintf(logs.trace.file, format, arguments);
   va_end(arguments);
-  fputc('\n', outputs.trace.file);
-  written(outputs.trace);
+  fputc('\n', logs.trace.file);
+  written(logs.trace);
 }
 
-int finish()
+void close_logs()
 {
-  close_output(outputs.record);
-  close_output(outputs.trace);
-  return outputs.lost ? EXIT_LOST : 0;
-}
-
-void end_run()
-{
-  note("%d end\n", polls_made());
-  fflush(stdout);
-  exit(finish());
+  close_output(logs.record);
+  close_output(logs.trace);
 }
 
 }
