@@ -768,17 +768,17 @@ TEST_F(WindowKeys, AWatchedReplayTakesNoKeyButStartWhichEndsIt)
   std::string lines = said.finish();
   EXPECT_EQ(read, "3 down 4\n6 up 4\n");
   EXPECT_EQ(files_in(folder).size(), 1u) << lines;
-  static const struct { char const* what; SDLKey key; int button; } STARTS[] = {
-    {"Return", SDLK_RETURN, -1}, {"Escape", SDLK_ESCAPE, -1}, {"keypad Enter", SDLK_KP_ENTER, -1},
-    {"the pad's Start", SDLK_UNKNOWN, 8}};
+  static const struct { char const* what; SDLKey key; bool pad; } STARTS[] = {
+    {"Return", SDLK_RETURN, false}, {"Escape", SDLK_ESCAPE, false}, {"keypad Enter", SDLK_KP_ENTER, false},
+    {"the pad's Start", SDLK_RETURN, true}};
   for (auto const& c : STARTS) {
     SCOPED_TRACE(c.what);
     EXPECT_EXIT(
         {
-          if (c.button < 0)
-            push_key(SDL_KEYDOWN, c.key);
+          if (c.pad)
+            press(8);
           else
-            press(c.button);
+            push_key(SDL_KEYDOWN, c.key);
           poll();
           fprintf(stderr, "the watch went on\n");
           _exit(3);
