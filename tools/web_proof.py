@@ -18,7 +18,9 @@ In Chromium:
   page; a missing file, no WebAssembly, no JavaScript and a page opened as a
   file each a message; the address gives the page nothing;
 - the page, once visited, plays again with its server gone, and takes a new
-  build whole.
+  build whole;
+- Lighthouse scores the page 100 in each of its categories on a phone and
+  on a desktop, served by a host that compresses.
 
 Builds the native reference korvel (tools/native), plays the page unpacked from
 the zip, prints the time each engine took, and ends with status 1 if any
@@ -33,7 +35,7 @@ import time
 import zipfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from webproof import failures, offline, pads, plays  # noqa: E402
+from webproof import failures, lighthouse, offline, pads, plays  # noqa: E402
 from webproof.common import NATIVE_TOOL, ROOT, Proof, webpage  # noqa: E402
 
 ZIP = os.path.join(ROOT, "korvel-web.zip")
@@ -87,6 +89,7 @@ def main():
             plays.refusals(proof), pads.gamepad(proof), pads.touch(proof), pads.cases(proof),
             failures.damaged(proof), failures.page_failures(proof), offline.offline(proof),
             plays.presents_in_animation_frames(proof)))
+        timed("lighthouse", lighthouse.audit, proof)
     finally:
         shutil.rmtree(work, ignore_errors=True)
     print("web-proof: %.0f s in all" % (time.monotonic() - started), flush=True)

@@ -689,6 +689,24 @@
     });
   }
 
+  // The program and its data are most of the page's bytes and work: they load
+  // once its first frame is on the screen, which then waits for neither. A
+  // browser that does not say when, or a page hidden meanwhile, waits a second
+  // at most.
+  var FIRST_FRAME_WAIT = 1000;
+  function afterFirstFrame() {
+    return new Promise(function (resolve) {
+      var told = window.PerformanceObserver && PerformanceObserver.supportedEntryTypes || [];
+      if (document.hidden || told.indexOf('paint') < 0) return resolve();
+      new PerformanceObserver(function (list, observer) {
+        if (!list.getEntriesByName('first-contentful-paint').length) return;
+        observer.disconnect();
+        resolve();
+      }).observe({ type: 'paint', buffered: true });
+      setTimeout(resolve, FIRST_FRAME_WAIT);
+    });
+  }
+
   layout();
   report.started = performance.now();
   if (window.location.protocol === 'file:') {
@@ -703,7 +721,7 @@
   }
   if (gamepads) requestAnimationFrame(readGamepads);
   keepOffline();
-  readRun().then(function (given) {
+  afterFirstFrame().then(readRun).then(function (given) {
     return start(given || watchingRun());
   }).catch(function (error) {
     fail('korvel could not start: ' + error.message);
