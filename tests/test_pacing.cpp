@@ -153,9 +153,12 @@ TEST(PacingOnADisplay, SixtyFramesASecondEvenlyShownAndEachPauseHoldsItsPicture)
     {0, 0, 60, 1, 1, 1, 1},
     {15, 0, 60, 4, 4, 1, 1},
     {25, 0, 60, 2, 3, 1, 1},
+    {25, 3 * MS / 2, 60, 2, 3, 1, 1},
     {30, 0, 60, 2, 2, 1, 1},
     {45, 0, 60, 1, 2, 1, 1},
     {50, 0, 60, 1, 2, 1, 1},
+    {50, 3 * MS / 2, 60, 1, 2, 1, 1},
+    {47.3, 3 * MS / 2, 60, 1, 2, 1, 1},   // wake-ups at every distance from a refresh
     {59.94, 0, 59.94, 1, 1, 1, 1},
     {59.94, 3 * MS, 59.94, 1, 1, 1, 1},
     {60, 0, 60, 1, 1, 1, 1},

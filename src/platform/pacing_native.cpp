@@ -9,6 +9,9 @@ namespace console {
 // once the game follows the display, each refresh falls half a frame after
 // the flip, far from either edge whatever the small unevenness of a wake-up.
 static const Clock::duration LEAD = FRAME / 4;
+// A wake-up this near before a refresh may come after it: the frame before
+// is shown there rather than left to one that may miss it.
+static const Clock::duration UNSURE = FRAME / 8;
 // A flip that took this long waited for a refresh; one that returns at once
 // (a virtual display, the dummy driver) tells nothing of one.
 static const Clock::duration BLOCKED = FRAME / 8;
@@ -109,7 +112,7 @@ void Pacer::show(SDL_Surface* screen)
   Clock::duration lead = synced ? LEAD : Clock::duration::zero();
   machine.sleep_until(due - lead);
   Clock::time_point called = machine.now();
-  Clock::time_point lands = synced ? refreshes.landing(called) : called;
+  Clock::time_point lands = synced ? refreshes.landing(called) - UNSURE : called;
   if (due + FRAME - lead <= lands) {
     held = screen;
     due += FRAME;
