@@ -155,6 +155,7 @@ TEST(PacingOnADisplay, SixtyFramesASecondEvenlyShownAndEachPauseHoldsItsPicture)
     {25, 0, 60, 2, 3, 1, 1},
     {25, 3 * MS / 2, 60, 2, 3, 1, 1},
     {30, 0, 60, 2, 2, 1, 1},
+    {29.97, 0, 59.94, 2, 2, 1, 1},
     {45, 0, 60, 1, 2, 1, 1},
     {50, 0, 60, 1, 2, 1, 1},
     {50, 3 * MS / 2, 60, 1, 2, 1, 1},

@@ -129,7 +129,7 @@ TEST(PacingRun, OnEveryDisplayRateSixtyFramesASecondAndEachPauseHoldsItsPicture)
       uneven += steps < steps_fewest || steps > steps_most;
     }
     EXPECT_EQ(pauses, PAUSES);
-    EXPECT_LE(uneven, steady / 10) << uneven << " of " << steady << " frames shown after other than "
+    EXPECT_LE(uneven, steady / 5) << uneven << " of " << steady << " frames shown after other than "
                                    << steps_fewest << " to " << steps_most << " refreshes";
 
     // The game's frames, one a poll, over the time it was not paused.

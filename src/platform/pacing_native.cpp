@@ -65,11 +65,17 @@ bool Refreshes::synced() const
   return intervals >= KEPT / 2;
 }
 
+// At 60 Hz, and at 30, 20 and 15, which show every second, third or fourth
+// frame: followed, each shown frame stays half a frame from the refreshes
+// either side of it, however late its wake-up.
 bool Refreshes::locked() const
 {
   int intervals;
   Clock::duration refresh = period(intervals);
-  return intervals >= KEPT / 2 && refresh - FRAME <= FOLLOWED && FRAME - refresh <= FOLLOWED;
+  for (int frames = 1; frames <= BEHIND_MOST / FRAME; frames++)
+    if (std::chrono::abs(refresh - frames * FRAME) <= frames * FOLLOWED)
+      return intervals >= KEPT / 2;
+  return false;
 }
 
 Clock::time_point Refreshes::landing(Clock::time_point when) const

@@ -27,7 +27,8 @@ public:
   // neighbouring refreshes; how many such intervals there were.
   Clock::duration period(int& intervals) const;
   bool synced() const;
-  // The display runs within 0.5 % of 60 Hz: the game follows it.
+  // The display runs within 0.5 % of 60 Hz or of a whole part of it: the
+  // game follows it.
   bool locked() const;
   // The refresh a flip made at `when` lands on: the first after it (synced only).
   Clock::time_point landing(Clock::time_point when) const;
