@@ -15,7 +15,7 @@ static const Clock::duration UNSURE = FRAME / 8;
 // A flip that took this long waited for a refresh; one that returns at once
 // (a virtual display, the dummy driver) tells nothing of one.
 static const Clock::duration BLOCKED = FRAME / 8;
-// How near the refresh it was expected on a flip that returned at once landed.
+// A quick flip that returned this near the refresh expected for it waited.
 static const Clock::duration ON_GRID = FRAME / 64;
 // How near 60 Hz a display is followed, and how far a frame's moment moves
 // toward its refresh at most: 0.5 % of a frame, unseen in the game's speed.
@@ -27,8 +27,8 @@ static const Clock::duration BEHIND_MOST = 4 * FRAME;
 static const double NEIGHBOURS = 1.4;
 
 // Once the refreshes are known, a flip made just before one that returned on
-// it waited too, however briefly: a display whose rate divides 60 may keep
-// the frames that near its refreshes.
+// it waited too, however briefly: a display at a whole part of 60 Hz may keep
+// its flips that near its refreshes.
 void Refreshes::add(Clock::time_point called, Clock::time_point returned_at)
 {
   bool waited = returned_at - called >= BLOCKED;
