@@ -18,7 +18,10 @@ In Chromium:
   page; a missing file, no WebAssembly, no JavaScript and a page opened as a
   file each a message; the address gives the page nothing;
 - the page, once visited, plays again with its server gone, and takes a new
-  build whole.
+  build whole;
+- on stand-in displays from 25 to 144 Hz the game keeps 60 frames a second,
+  shows them as evenly as the rate allows (one a refresh near 60 Hz), and
+  each fixed pause holds the picture presented for it.
 
 Builds the native reference korvel (tools/native), plays the page unpacked from
 the zip, prints the time each engine took, and ends with status 1 if any
@@ -33,7 +36,7 @@ import time
 import zipfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from webproof import failures, offline, pads, plays  # noqa: E402
+from webproof import display, failures, offline, pads, plays  # noqa: E402
 from webproof.common import NATIVE_TOOL, ROOT, Proof, webpage  # noqa: E402
 
 ZIP = os.path.join(ROOT, "korvel-web.zip")
@@ -86,7 +89,7 @@ def main():
         timed("chromium's other checks", lambda: (
             plays.refusals(proof), pads.gamepad(proof), pads.touch(proof), pads.cases(proof),
             failures.damaged(proof), failures.page_failures(proof), offline.offline(proof),
-            plays.presents_in_animation_frames(proof)))
+            plays.presents_in_animation_frames(proof), display.displays(proof)))
     finally:
         shutil.rmtree(work, ignore_errors=True)
     print("web-proof: %.0f s in all" % (time.monotonic() - started), flush=True)
