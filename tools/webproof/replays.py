@@ -321,11 +321,17 @@ def start_ends(proof):
 
 # As dense as a replay gets: thousands of events before each of its first polls.
 DENSE = "".join("%d down 0\n%d up 0\n" % (poll, poll) for poll in range(1, 41) for _ in range(1000)) + "100000 end\n"
+# Each window key pressed a few times over: an event lost to a full queue is
+# lost by chance, now and then.
 WINDOW_KEYS = [
-    ("F9 saves a replay", "F9", "note", "korvel: replay saved as "),
-    ("F12 saves a shot", "F12", "note", "korvel: shot saved as "),
-    ("F11 fills the screen", "F11", "fullscreen", None),
+    ("F9 saves a replay", "F9", "korvel: replay saved as "),
+    ("F12 saves a shot", "F12", "korvel: shot saved as "),
+    ("F11 fills the screen and leaves it", "F11", None),
 ]
+PRESSES = 5
+SAID = "(function (said) { return new TextDecoder().decode(new Uint8Array(window.korvel.stderr))" \
+       ".split('\\n').filter(function (line) { return line.indexOf(said) === 0; }).length; })(%s)"
+FULL = "!!document.fullscreenElement"
 
 
 def window_keys(proof):
@@ -335,20 +341,24 @@ def window_keys(proof):
         page = Shipped(proof.page, folder, [])
         page.watch("dense.replay", (page.first_line() + "\n" + DENSE).encode())
         time.sleep(1)
-        for name, key, where, says in WINDOW_KEYS:
+        for name, key, says in WINDOW_KEYS:
             problems = []
-            page.evaluate("document.getElementById('note').textContent = ''")
-            page.key(key)
             try:
-                if where == "fullscreen":
-                    page.until(name, lambda: page.evaluate("!!document.fullscreenElement"), seconds=10)
-                    page.key(key)
-                else:
-                    page.until(name, lambda: page.evaluate(
-                        "document.getElementById('note').textContent").startswith(says), seconds=10)
+                for press in range(PRESSES):
+                    if says:
+                        before = page.evaluate(SAID % json.dumps(says))
+                        page.key(key)
+                        page.until("%s (press %d)" % (name, press + 1),
+                                   lambda: page.evaluate(SAID % json.dumps(says)) > before, seconds=10)
+                    else:
+                        full = page.evaluate(FULL)
+                        page.key(key)
+                        page.until("%s (press %d)" % (name, press + 1), lambda: page.evaluate(FULL) != full,
+                                   seconds=10)
+                    time.sleep(0.3)
             except RuntimeError as error:
                 problems.append(str(error))
-            proof.check("during a dense replay's watch, %s" % name, problems)
+            proof.check("during a dense replay's watch, %s, %d times" % (name, PRESSES), problems)
     except RuntimeError as error:
         proof.check("during a dense replay's watch, the window keys work", [str(error)])
     finally:
