@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <vector>
-#include "platform/console.h"
+#include "platform/platform.h"
 #include "platform/pacing_native.h"
 #include "../tests/refresh_grid.h"
 
@@ -62,7 +62,7 @@ static Display display;
 static void flip_on_refresh(SDL_Surface*)
 {
   long long refresh = refresh_after(ns(Clock::now()), display.origin, display.hz);
-  console::sleep_until(Clock::time_point(std::chrono::nanoseconds(refresh)));
+  platform::sleep_until(Clock::time_point(std::chrono::nanoseconds(refresh)));
   display.shown.push_back({refresh, display.frame});
 }
 
@@ -79,8 +79,8 @@ static void measure_rate(double hz)
   display = Display();
   display.hz = hz;
   display.origin = ns(Clock::now());
-  console::Pacer pacer;
-  pacer.machine = console::Machine{clock_now, console::sleep_until, flip_on_refresh};
+  platform::Pacer pacer;
+  pacer.machine = platform::Machine{clock_now, platform::sleep_until, flip_on_refresh};
   static SDL_Surface screen;
   Clock::time_point start = Clock::now(), settled = start;
   int settled_frame = 0;
@@ -119,20 +119,20 @@ int main()
   unsetenv("KORVEL_PAD_SCRIPT");
   unsetenv("KORVEL_PAD_RECORD");
   unsetenv("KORVEL_TRACE");
-  console::configure();
+  platform::configure();
   if (SDL_Init(SDL_INIT_VIDEO) < 0)
     return 1;
   SDL_Surface* screen = SDL_SetVideoMode(320, 240, 16, SDL_SWSURFACE);
   if (!screen)
     return 1;
 
-  console::present(screen);
+  platform::present(screen);
   Clock::time_point start = Clock::now(), last = start;
   double cpu_start = cpu_seconds();
   double longest = 0;
   for (int frame = 0; frame < FRAMES; frame++) {
     draw(screen, frame);
-    console::present(screen);
+    platform::present(screen);
     Clock::time_point now = Clock::now();
     double interval = std::chrono::duration<double>(now - last).count();
     if (interval > longest)
@@ -147,7 +147,7 @@ int main()
   int after_stall = 0;
   while (seconds_since(resumed) < AFTER_STALL_S) {
     draw(screen, after_stall);
-    console::present(screen);
+    platform::present(screen);
     after_stall++;
   }
 

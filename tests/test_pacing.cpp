@@ -8,10 +8,10 @@
 #include "platform/pacing_native.h"
 #include "refresh_grid.h"
 
-using console::Clock;
+using platform::Clock;
 
 static const long long MS = 1000000;
-static const long long FRAME_NS = std::chrono::duration_cast<std::chrono::nanoseconds>(console::FRAME).count();
+static const long long FRAME_NS = std::chrono::duration_cast<std::chrono::nanoseconds>(platform::FRAME).count();
 // What a frame of the game costs before it is presented, and what a flip
 // costs where it waits for nothing.
 static const long long WORK = 1 * MS, FLIP_COST = MS / 5;
@@ -83,7 +83,7 @@ public:
 
 // `count` frames of the game; the stretch after the first second, in which
 // the pacing may still be learning the display.
-static Stretch play(console::Pacer& pacer, int count)
+static Stretch play(platform::Pacer& pacer, int count)
 {
   static const int SETTLING = 60;
   Stretch stretch = {0, 0, count - 1 - SETTLING};
@@ -106,7 +106,7 @@ public:
   int presented;   // the last frame presented before it
 };
 
-static Pause pause(console::Pacer& pacer, long long length)
+static Pause pause(platform::Pacer& pacer, long long length)
 {
   pacer.show_held();
   Pause held = {sim.now, sim.now + length, sim.frame};
@@ -177,8 +177,8 @@ TEST(PacingOnADisplay, SixtyFramesASecondEvenlyShownAndEachPauseHoldsItsPicture)
     sim.late = c.late;
     sim.now = 1000 * MS;
     sim.origin = sim.now + 3 * MS;
-    console::Pacer pacer;
-    pacer.machine = console::Machine{sim_now, sim_sleep_until, sim_flip};
+    platform::Pacer pacer;
+    pacer.machine = platform::Machine{sim_now, sim_sleep_until, sim_flip};
 
     // A menu, a notice, a minute's game, the game over, the menu again.
     std::vector<Stretch> stretches;

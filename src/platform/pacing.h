@@ -6,7 +6,7 @@
 // display where there is one. How a frame waits for its moment and reaches
 // the display differs between a native window and a browser's page
 // (pacing_native.cpp, pacing_browser.cpp).
-namespace console {
+namespace platform {
 
 typedef std::chrono::steady_clock Clock;
 static const Clock::duration FRAME = std::chrono::duration_cast<Clock::duration>(

@@ -3,7 +3,7 @@
 #include <emscripten.h>
 #include "platform/pacing.h"
 
-namespace console {
+namespace platform {
 
 typedef std::chrono::duration<double, std::milli> Ms;
 static const double FRAME_MS = std::chrono::duration_cast<Ms>(FRAME).count();

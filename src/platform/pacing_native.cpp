@@ -2,7 +2,7 @@
 #include <algorithm>
 #include <thread>
 
-namespace console {
+namespace platform {
 
 // A flip is made this long before its frame's moment where the display
 // syncs, so that the frame lands on the first refresh near its moment and,

@@ -3,7 +3,7 @@
 
 // The native frame clock's decisions, apart from the clock and the display
 // they run on, so that a test or a benchmark can drive them with its own.
-namespace console {
+namespace platform {
 
 // What the pacing asks of the machine.
 class Machine {

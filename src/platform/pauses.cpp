@@ -3,7 +3,7 @@
 #include "platform/pacing.h"
 #include "platform/window_keys.h"
 
-namespace console {
+namespace platform {
 
 // How often a pause looks at the window keys.
 static const Clock::duration WAKE = std::chrono::milliseconds(10);
