@@ -340,11 +340,12 @@
   // plays by its raw buttons, as on the desktop.
   var stickHeld = {};
 
-  // A browser shows a pad to a page only once a button is pressed on it,
-  // mostly after start-up, when SDL 1.2 has long listed its joysticks; so the
-  // page reads the pads itself, and the program is shown none, lest a pad
-  // seen at start-up play twice. A browser that forbids the page its pads
-  // plays without them.
+  // The page reads the pads itself and shows the program none. SDL2's
+  // browser joystick would lose the press that shows a pad to the page (it
+  // takes the pad's state then as its rest) and each stick axis' first
+  // movement (it takes it as the axis' centre, and centres the axis there
+  // when the pad goes), and could not start where the browser forbids the
+  // page its pads (docs/web.md). Such a browser plays without them.
   var gamepads = null;
   try {
     if (navigator.getGamepads) gamepads = navigator.getGamepads.bind(navigator);
@@ -353,8 +354,12 @@
     gamepads = null;
   }
 
+  function padSource(index) {
+    return 'pad' + index + '-';
+  }
+
   function readPad(pad) {
-    var source = 'pad' + pad.index + '-';
+    var source = padSource(pad.index);
     if (pad.mapping !== 'standard') {
       pad.buttons.forEach(function (button, number) {
         if (KEY_OF[number]) hold(KEY_OF[number], source + 'raw' + number, !!button.pressed);
@@ -374,21 +379,38 @@
     });
   }
 
+  // As on every system, one pad plays: the first connected of those there.
+  // One that goes lets go of what it held, and the next takes its place.
+  var arrived = [];   // the pads' indexes, in the order they came
+
+  function letGo(index) {
+    releaseAll(padSource(index));
+    Object.keys(stickHeld).forEach(function (name) {
+      if (name.indexOf(padSource(index)) === 0) delete stickHeld[name];
+    });
+  }
+
   function readGamepads() {
     var list;
     try {
-      list = gamepads();
+      list = gamepads() || [];
     } catch (error) {
       console.warn('korvel: the gamepads cannot be read: ' + error.message);
       return;
     }
-    for (var i = 0; !away && list && i < list.length; i++)
-      if (list[i] && list[i].connected !== false) readPad(list[i]);
+    var there = {};
+    for (var i = 0; i < list.length; i++)
+      if (list[i] && list[i].connected !== false) there[list[i].index] = list[i];
+    arrived = arrived.filter(function (index) {
+      if (!there[index]) letGo(index);
+      return !!there[index];
+    });
+    Object.keys(there).forEach(function (index) {
+      if (arrived.indexOf(+index) < 0) arrived.push(+index);
+    });
+    if (!away && arrived.length) readPad(there[arrived[0]]);
     requestAnimationFrame(readGamepads);
   }
-  window.addEventListener('gamepaddisconnected', function (event) {
-    releaseAll('pad' + event.gamepad.index + '-');
-  });
 
   // ---- The program's output: lines to the browser's console, every byte kept.
 

@@ -6,94 +6,170 @@ import os
 import shutil
 import time
 
-from webproof.common import Driven, webpage, write
+from webproof.common import Driven, compare, native, webpage, write
 
-# A gamepad the proof holds in its hand.
-FAKE_PAD = """(function () {
-  var pad = { index: 0, id: 'proof pad', connected: true, mapping: '%s', timestamp: 0,
-    axes: [0, 0, 0, 0], buttons: [] };
-  for (var i = 0; i < 17; i++) pad.buttons.push({ pressed: false, value: 0 });
-  window.proofPad = pad;
-  navigator.getGamepads = function () { return [pad]; };
+# The browser's gamepads, in the proof's hand: listed by getGamepads in the
+# slots they came to (an empty one where a pad went), each coming and going
+# told by an event, as a browser does. proofPads.connect(mapping, pressed)
+# shows a pad as a browser first does, by a press: its buttons `pressed` held.
+BROWSER_PADS = """(function () {
+  var slots = [];
+  function tell(kind, pad) {
+    var event = new Event(kind);
+    event.gamepad = pad;
+    window.dispatchEvent(event);
+  }
+  navigator.getGamepads = function () { return slots.slice(); };
+  window.proofPads = {
+    connect: function (mapping, pressed) {
+      var index = slots.indexOf(null) < 0 ? slots.length : slots.indexOf(null);
+      var pad = { index: index, id: 'proof pad ' + index, connected: true, mapping: mapping, timestamp: 0,
+        axes: [0, 0, 0, 0], buttons: [] };
+      for (var i = 0; i < 17; i++) pad.buttons.push({ pressed: pressed.indexOf(i) >= 0, value: 0 });
+      slots[index] = pad;
+      tell('gamepadconnected', pad);
+      return pad;
+    },
+    pull: function (pad) {
+      slots[pad.index] = null;
+      pad.connected = false;
+      tell('gamepaddisconnected', pad);
+    },
+  };
 })();"""
+# A gamepad there from the start, the proof's to press.
+FAKE_PAD = BROWSER_PADS + "window.proofPad = proofPads.connect('%s', []);"
 # What the pad does, and the pad events the game reads from it: the desktop's
 # controller mapping, a direction held while any of its sources is, a stick
 # pressed at half its travel (16384 of 32767) and let go under a quarter (8192).
+# The pad comes after start, shown by a press, which plays.
 PAD_STEPS = [
-    ("axes[1] = 0.6", ["down 4"]),
-    ("axes[1] = 0.3", []),
-    ("axes[1] = 0.25", ["up 4"]),
-    ("axes[1] = 16384 / 32767", ["down 4"]),
-    ("axes[1] = 8192 / 32767", []),
-    ("axes[1] = 0", ["up 4"]),
-    ("axes[0] = -0.7", ["down 2"]),
-    ("buttons[14].pressed = true", []),
-    ("axes[0] = 0", []),
-    ("buttons[14].pressed = false", ["up 2"]),
-    ("buttons[12].pressed = true", ["down 0"]),
-    ("buttons[12].pressed = false", ["up 0"]),
-    ("buttons[15].pressed = true", ["down 6"]),
-    ("buttons[15].pressed = false", ["up 6"]),
-    ("buttons[3].pressed = true", []),
-    ("buttons[3].pressed = false", []),
-    ("axes[2] = 0.9", []),
-    ("axes[2] = 0", []),
-    ("buttons[9].pressed = true", ["down 8"]),
-    ("buttons[9].pressed = false", ["up 8"]),
-    ("buttons[1].pressed = true", ["down 13"]),
-    ("buttons[0].pressed = true", []),
-    ("buttons[1].pressed = false", []),
-    ("buttons[0].pressed = false", ["up 13"]),
+    ("proofPad = proofPads.connect('standard', [0])", ["down 13"]),
+    ("proofPad.buttons[0].pressed = false", ["up 13"]),
+    ("proofPad.axes[1] = 0.6", ["down 4"]),
+    ("proofPad.axes[1] = 0.3", []),
+    ("proofPad.axes[1] = 0.25", ["up 4"]),
+    ("proofPad.axes[1] = 16384 / 32767", ["down 4"]),
+    ("proofPad.axes[1] = 8192 / 32767", []),
+    ("proofPad.axes[1] = 0", ["up 4"]),
+    ("proofPad.axes[0] = -0.7", ["down 2"]),
+    ("proofPad.buttons[14].pressed = true", []),
+    ("proofPad.axes[0] = 0", []),
+    ("proofPad.buttons[14].pressed = false", ["up 2"]),
+    ("proofPad.buttons[12].pressed = true", ["down 0"]),
+    ("proofPad.buttons[12].pressed = false", ["up 0"]),
+    ("proofPad.buttons[15].pressed = true", ["down 6"]),
+    ("proofPad.buttons[15].pressed = false", ["up 6"]),
+    ("proofPad.buttons[3].pressed = true", []),
+    ("proofPad.buttons[3].pressed = false", []),
+    ("proofPad.axes[2] = 0.9", []),
+    ("proofPad.axes[2] = 0", []),
+    ("proofPad.buttons[9].pressed = true", ["down 8"]),
+    ("proofPad.buttons[9].pressed = false", ["up 8"]),
+    ("proofPad.buttons[1].pressed = true", ["down 13"]),
+    ("proofPad.buttons[0].pressed = true", []),
+    ("proofPad.buttons[1].pressed = false", []),
+    ("proofPad.buttons[0].pressed = false", ["up 13"]),
 ]
 # A pad without the standard layout plays by its raw buttons, as on the desktop.
 RAW_PAD_STEPS = [
-    ("buttons[4].pressed = true", ["down 4"]),
-    ("buttons[4].pressed = false", ["up 4"]),
-    ("buttons[0].pressed = true", ["down 0"]),
-    ("buttons[0].pressed = false", ["up 0"]),
-    ("buttons[6].pressed = true", ["down 6"]),
-    ("buttons[6].pressed = false", ["up 6"]),
-    ("buttons[12].pressed = true", []),
-    ("axes[1] = 0.9", []),
-    ("buttons[12].pressed = false", []),
+    ("proofPad = proofPads.connect('', [4])", ["down 4"]),
+    ("proofPad.buttons[4].pressed = false", ["up 4"]),
+    ("proofPad.buttons[0].pressed = true", ["down 0"]),
+    ("proofPad.buttons[0].pressed = false", ["up 0"]),
+    ("proofPad.buttons[6].pressed = true", ["down 6"]),
+    ("proofPad.buttons[6].pressed = false", ["up 6"]),
+    ("proofPad.buttons[12].pressed = true", []),
+    ("proofPad.axes[1] = 0.9", []),
+    ("proofPad.buttons[12].pressed = false", []),
+]
+# Pads that come and go, as on every system: the first connected plays, one
+# pulled out lets go of what it held, the next takes its place, and one
+# coming back waits its turn, its stick read afresh.
+COMING_AND_GOING = [
+    ("first = proofPads.connect('standard', [9])", ["down 8"]),
+    ("first.buttons[9].pressed = false", ["up 8"]),
+    ("second = proofPads.connect('standard', [0])", []),
+    ("second.buttons[0].pressed = false, second.axes[1] = 0.9", []),
+    ("second.axes[1] = 0", []),
+    ("first.buttons[14].pressed = true, first.axes[1] = -0.9", ["down 2", "down 0"]),
+    ("proofPads.pull(first)", ["up 2", "up 0"]),
+    ("first.buttons[14].pressed = false, first.axes[1] = 0", []),
+    ("second.buttons[1].pressed = true", ["down 13"]),
+    ("second.axes[0] = 0.9", ["down 6"]),
+    ("first = proofPads.connect('standard', [15])", []),
+    ("first.axes[1] = -0.3", []),
+    ("first.buttons[15].pressed = false, proofPads.pull(second)", ["up 13", "up 6"]),
+    ("first.buttons[12].pressed = true", ["down 0"]),
+    ("proofPads.pull(first)", ["up 0"]),
+    ("second = proofPads.connect('standard', [1])", ["down 13"]),
 ]
 
 
 def steps(page, record, table):
+    """Each action's pad events, in any order among themselves."""
     problems = []
     expected = []
     for action, made in table:
-        page.evaluate(action)
-        expected += made
+        page.evaluate("%s, 1" % action)
+        expected.append(sorted(made))
+
+        def read_each():
+            got = page.events(record)
+            for made in expected:
+                if sorted(got[:len(made)]) != made:
+                    return False
+                got = got[len(made):]
+            return not got
         try:
-            page.until("%s to give %s" % (action, made), lambda: page.events(record) == expected, seconds=5)
+            page.until("%s to give %s" % (action, made), read_each, seconds=5)
         except RuntimeError:
-            problems.append("after %s the game read %s, not %s" % (action, page.events(record), expected))
+            problems.append("after %s the game read %s, not %s" % (action, page.events(record), sum(expected, [])))
             break
         time.sleep(0.15)
     return problems
 
 
+def as_natively(page, folder, record, trace):
+    """The page's trace of a gamepad's play against the native build's, given
+    the pad events the page recorded, up to the page's last poll traced whole."""
+    traced = page.file(trace)
+    traced = traced[:traced.rfind("\n") + 1]
+    last = int(traced.splitlines()[-1].split()[0]) if traced else 0
+    page_folder = os.path.join(folder, "page")
+    write(os.path.join(page_folder, "trace"), "".join(
+        line + "\n" for line in traced.splitlines() if int(line.split()[0]) < last))
+    native_folder = os.path.join(folder, "native")
+    native(page.file(record) + "%d end\n" % last, native_folder, {"KORVEL_FAST": "1"})
+    with open(os.path.join(native_folder, "trace")) as file:
+        write(os.path.join(native_folder, "trace"), "".join(
+            line for line in file if int(line.split()[0]) < last))
+    return compare(native_folder, page_folder, ["trace"])
+
+
 def gamepad(proof):
-    for name, mapping, table in [("a gamepad plays through the desktop's controller mapping", "standard",
-                                  [("proofPad." + a, m) for a, m in PAD_STEPS]),
-                                 ("a gamepad without the standard layout plays by its raw buttons", "",
-                                  [("proofPad." + a, m) for a, m in RAW_PAD_STEPS])]:
-        folder = os.path.join(proof.work, "gamepad-" + (mapping or "raw"))
+    for name, kind, table in [("a gamepad plays through the desktop's controller mapping", "standard", PAD_STEPS),
+                              ("a gamepad without the standard layout plays by its raw buttons", "raw",
+                               RAW_PAD_STEPS),
+                              ("of the gamepads that come and go, the first connected plays", "two",
+                               COMING_AND_GOING)]:
+        folder = os.path.join(proof.work, "gamepad-" + kind)
         os.makedirs(folder)
         record = os.path.join(folder, "record")
         problems = []
         page = None
         try:
-            page = Driven(proof.page, folder, {"KORVEL_PAD_RECORD": "record"}, before=FAKE_PAD % mapping)
+            page = Driven(proof.page, folder, {"KORVEL_PAD_RECORD": "record", "KORVEL_TRACE": "trace"},
+                          before=BROWSER_PADS)
             time.sleep(1.5)
             problems = steps(page, record, table)
+            problems += [] if problems else as_natively(page, folder, record, os.path.join(folder, "trace"))
         except RuntimeError as error:
             problems.append(str(error))
         finally:
             if page:
                 page.finish()
-        proof.check(name, problems)
+        proof.check(name + ", and the game as natively", problems)
 
 
 # The on-screen pad's buttons, by the pad button each is, B last, as it
