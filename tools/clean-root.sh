@@ -30,7 +30,9 @@ clean_root_new() {
 }
 
 # clean_root_enter ROOT SUITE PACKAGES...: copies a fresh system into folder
-# ROOT with /proc and /dev mounted and the network's name servers.
+# ROOT with /proc and /dev mounted, the network's name servers, and the
+# authorities this machine trusts beyond Debian's (a proxy's, that every
+# download over TLS passes), for the system's ca-certificates to take in.
 clean_root_enter() {
   local root suite system
   root=$1 suite=$2
@@ -40,7 +42,10 @@ clean_root_enter() {
     mount -t proc proc "$root/proc" &&
     mount --rbind /dev "$root/dev" &&
     mount --make-rslave "$root/dev" &&
-    rm -f "$root/etc/resolv.conf" && cp -L /etc/resolv.conf "$root/etc/resolv.conf" ||
+    rm -f "$root/etc/resolv.conf" && cp -L /etc/resolv.conf "$root/etc/resolv.conf" &&
+    mkdir -p "$root/usr/local/share/ca-certificates" &&
+    { [ ! -d /usr/local/share/ca-certificates ] ||
+      cp -a /usr/local/share/ca-certificates/. "$root/usr/local/share/ca-certificates/"; } ||
     { echo "clean-root: could not enter a clean system in $root" >&2; return 1; }
 }
 
