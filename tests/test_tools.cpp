@@ -495,3 +495,74 @@ TEST(WindowsJoysticks, AnSdl2DllWithoutABackEndIsRefusedNamingIt)
     }
   }
 }
+
+// tools/native play, the one way the proofs, benches and docs' pictures play
+// korvel headless, on the suite's own korvel.
+static ::Run native_play(std::string const& options, std::string const& pad, std::string const& folder)
+{
+  char const* asan = getenv("ASAN_OPTIONS");
+  std::string sanitized = asan ? " -e 'ASAN_OPTIONS=" + std::string(asan) + ":verify_asan_link_order=0'" : "";
+  return shell("exec tools/native play -k \"$PLAYED\"" + sanitized + " " + options + " '" + pad + "' '" + folder + "'\n",
+               {std::string("PLAYED=") + getenv("KORVEL_BIN")});
+}
+
+static bool native_machine()
+{
+  char const* emulator = getenv("KORVEL_EMULATOR");
+  return !emulator || !*emulator;
+}
+
+// A notice is drawn and gone before the next poll: its shot is taken at the
+// flip that shows its text, and is none of the frames the polls see; a text
+// never drawn is never shot.
+TEST(NativePlay, ShootsTheFrameThatShowsATextNoPollSees)
+{
+  if (!native_machine())
+    GTEST_SKIP() << "tools/native plays this machine's korvel";
+  Folder base("native-flips");
+  // ARCADE, whose notice comes up at once
+  write_file(base.path + "/pad", "5 down 4\n6 up 4\n7 down 13\n8 up 13\n30 end\n");
+  std::string played = base.path + "/played";
+  ::Run run = native_play("-s 1 -f notice='this section is not avalible - beta version' -f never='NOT DRAWN'",
+                          base.path + "/pad", played);
+  ASSERT_EQ(run.status, 0) << run.err;
+  ASSERT_EQ(trimmed(read_file(played + "/status")), "0") << read_file(played + "/err");
+  EXPECT_FALSE(exists(played + "/shots/never.bmp"));
+  SDL_Surface* notice = SDL_LoadBMP((played + "/shots/notice.bmp").c_str());
+  ASSERT_TRUE(notice) << "no shot of the notice";
+  EXPECT_EQ(notice->w, 320);
+  EXPECT_EQ(notice->h, 240);
+  for (int poll = 1; poll < 30; poll++) {
+    SDL_Surface* seen = SDL_LoadBMP((played + "/shots/" + std::to_string(poll) + ".bmp").c_str());
+    ASSERT_TRUE(seen) << "no shot at poll " << poll;
+    EXPECT_GT(pixels_differing(notice, seen), 0) << "poll " << poll << " sees the notice";
+    SDL_FreeSurface(seen);
+  }
+  SDL_FreeSurface(notice);
+}
+
+// A command given after the folder runs the game, which plays as it plays
+// alone; a shot's name that is no file name is refused.
+TEST(NativePlay, RunsTheGameUnderTheCommandGivenAndRefusesABadShotName)
+{
+  if (!native_machine())
+    GTEST_SKIP() << "tools/native plays this machine's korvel";
+  Folder base("native-under");
+  write_file(base.path + "/pad", "3 down 13\n4 up 13\n40 end\n");
+  ::Run alone = native_play("", base.path + "/pad", base.path + "/alone");
+  ASSERT_EQ(alone.status, 0) << alone.err;
+  ::Run under = shell("exec tools/native play -k \"$PLAYED\" \"$BASE/pad\" \"$BASE/under\" sh -c "
+                      "'echo \"under $0\" >&2; exec \"$@\"' wrapper\n",
+                      {std::string("PLAYED=") + getenv("KORVEL_BIN"), "BASE=" + base.path});
+  ASSERT_EQ(under.status, 0) << under.err;
+  EXPECT_EQ(read_file(base.path + "/under/err").compare(0, 14, "under wrapper\n"), 0)
+      << read_file(base.path + "/under/err");
+  EXPECT_EQ(read_file(base.path + "/under/trace"), read_file(base.path + "/alone/trace"));
+  EXPECT_NE(read_file(base.path + "/alone/trace"), "");
+  for (char const* option : {"-f 'a/b=text'", "-f '=text'", "-f name"}) {
+    SCOPED_TRACE(option);
+    ::Run refused = native_play(option, base.path + "/pad", base.path + "/refused");
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_NE(refused.err.find("usage: tools/native"), std::string::npos) << refused.err;
+  }
+}

@@ -1,0 +1,57 @@
+/* Preloaded into korvel by tools/native play -f: a shot of the frame that
+   shows a text. A pad script's shots are taken at polls, and a poll always
+   follows a freshly drawn frame; a notice or the game-over picture is gone by
+   then, so these are caught at the flip that shows them. */
+#ifndef _GNU_SOURCE
+#define _GNU_SOURCE
+#endif
+#include <dlfcn.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <unistd.h>
+#include <SDL.h>
+#include <SDL_ttf.h>
+
+/* FLIPSHOT_LIST names a file of lines "<file.bmp> <text>": the first frame
+   flipped after <text> is written is saved as <file.bmp>, unless that file
+   is there already. */
+static char pending[512];
+
+static void look_up(char const* text)
+{
+  char const* list = getenv("FLIPSHOT_LIST");
+  FILE* f = list ? fopen(list, "r") : 0;
+  char line[1024];
+  while (f && fgets(line, sizeof line, f)) {
+    line[strcspn(line, "\n")] = 0;
+    char* space = strchr(line, ' ');
+    if (space && strcmp(space + 1, text) == 0) {
+      *space = 0;
+      snprintf(pending, sizeof pending, "%s", line);
+    }
+  }
+  if (f)
+    fclose(f);
+}
+
+SDL_Surface* TTF_RenderText_Blended(TTF_Font* font, char const* text, SDL_Color fg)
+{
+  static SDL_Surface* (*real)(TTF_Font*, char const*, SDL_Color);
+  if (!real)
+    real = (SDL_Surface* (*)(TTF_Font*, char const*, SDL_Color))dlsym(RTLD_NEXT, "TTF_RenderText_Blended");
+  look_up(text);
+  return real(font, text, fg);
+}
+
+int SDL_Flip(SDL_Surface* screen)
+{
+  static int (*real)(SDL_Surface*);
+  if (!real)
+    real = (int (*)(SDL_Surface*))dlsym(RTLD_NEXT, "SDL_Flip");
+  int result = real(screen);
+  if (pending[0] && access(pending, F_OK) != 0)
+    SDL_SaveBMP(screen, pending);
+  pending[0] = 0;
+  return result;
+}
