@@ -55,3 +55,31 @@ int SDL_Flip(SDL_Surface* screen)
   pending[0] = 0;
   return result;
 }
+
+/* The same on korvel built on the SDL 1.2 subset, whose functions carry
+   names of their own; its surfaces and colours are laid out as SDL 1.2's. */
+SDL_Surface* TTF12_RenderText_Blended(void* font, char const* text, SDL_Color fg)
+{
+  static SDL_Surface* (*real)(void*, char const*, SDL_Color);
+  if (!real)
+    real = (SDL_Surface* (*)(void*, char const*, SDL_Color))dlsym(RTLD_NEXT, "TTF12_RenderText_Blended");
+  look_up(text);
+  return real(font, text, fg);
+}
+
+int SDL12_Flip(SDL_Surface* screen)
+{
+  static int (*real)(SDL_Surface*);
+  static void* (*from_file)(char const*, char const*);
+  static int (*save)(SDL_Surface*, void*, int);
+  if (!real) {
+    real = (int (*)(SDL_Surface*))dlsym(RTLD_NEXT, "SDL12_Flip");
+    from_file = (void* (*)(char const*, char const*))dlsym(RTLD_NEXT, "SDL12_RWFromFile");
+    save = (int (*)(SDL_Surface*, void*, int))dlsym(RTLD_NEXT, "SDL12_SaveBMP_RW");
+  }
+  int result = real(screen);
+  if (pending[0] && access(pending, F_OK) != 0)
+    save(screen, from_file(pending, "wb"), 1);
+  pending[0] = 0;
+  return result;
+}
