@@ -16,7 +16,7 @@
 /* FLIPSHOT_LIST names a file of lines "<file.bmp> <text>": the first frame
    flipped after <text> is written is saved as <file.bmp>, unless that file
    is there already. */
-static char pending[512];
+static char pending[1024];
 
 static void look_up(char const* text)
 {
