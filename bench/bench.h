@@ -10,7 +10,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 #include <vector>
-#include "platform/console.h"
+#include "platform/platform.h"
 
 typedef std::chrono::steady_clock Clock;
 
@@ -28,7 +28,7 @@ inline SDL_Surface* open_console()
   unsetenv("KORVEL_PAD_SCRIPT");
   unsetenv("KORVEL_PAD_RECORD");
   unsetenv("KORVEL_TRACE");
-  console::configure();
+  platform::configure();
   if (SDL_Init(SDL_INIT_VIDEO) < 0 || TTF_Init() < 0)
     return 0;
   return SDL_SetVideoMode(320, 240, 16, SDL_SWSURFACE);

@@ -12,7 +12,12 @@
   new frames, canvas updates, other than the steady one), and the time from
   a key's event to the first canvas update that shows the menu's cursor
   moved (median and 95th percentile);
-- in Chromium, a paced second with the page's tab hidden behind another.
+- in Chromium, a paced second with the page's tab hidden behind another;
+- in Chromium, on stand-in displays from 25 to 144 Hz (tools/webproof/display.py:
+  the animation frames driven at the rate set), the game's frames a second
+  by the display's clock and the share of refreshes that showed other than
+  the steady number of new frames, over the longest stretch of play, and
+  how many of the fixed pauses held the picture presented for them.
 
   bench/web     builds the page (tools/web-build) and the native korvel
                 (tools/native), then measures; a few minutes.
@@ -33,6 +38,7 @@ import time
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(ROOT, "tools"))
 from webpage import ENGINES, descendants, end_cleanly_on_signals  # noqa: E402
+from webproof import display  # noqa: E402
 PAGE = os.path.join(ROOT, "build-web", "page")
 NATIVE = os.path.join(ROOT, "build-native", "korvel")
 RUNNER = os.path.join(ROOT, "tools", "web-run")
@@ -331,6 +337,24 @@ def hidden():
         server.shutdown()
 
 
+class Stand:
+    """What the proof's stand-in displays are handed: a scratch folder and the page."""
+
+    def __init__(self, work):
+        self.work = work
+        self.page = PAGE
+
+
+def stand_in_displays(work):
+    for rate in display.RATES:
+        shown, shots = display.watched(Stand(work), rate)
+        fps, uneven, refreshes = display.figures(shown, rate)
+        wrong = display.held(shown, shots, rate)
+        row("chromium: a display at %g Hz: frames a second / refreshes with other than %s new frames / "
+            "pauses holding their picture" % (rate, " or ".join(str(n) for n in sorted(display.steady(rate)))),
+            "%.1f / %.1f %% of %d / %d of %d" % (fps, 100 * uneven, refreshes, len(shots) - len(wrong), len(shots)))
+
+
 def main():
     end_cleanly_on_signals()
     if "--no-build" not in sys.argv:
@@ -350,6 +374,7 @@ def main():
             smoothness(engine, work)
             print("bench/web: %s took %.0f s" % (engine, time.monotonic() - started), file=sys.stderr, flush=True)
         hidden()
+        stand_in_displays(work)
     finally:
         shutil.rmtree(work, ignore_errors=True)
     print("| measure | value |")

@@ -83,12 +83,11 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# The SDL 1.2 layer over SDL2, not the classic library that also satisfies
-# libsdl1.2debian: only the layer scales the window and knows controllers.
-# Liberation Sans Narrow is in a package of its own since Debian 13, and in
-# fonts-liberation before its version 2.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS
-  "libsdl1.2-compat-shim (>= 1.2.60), fonts-liberation-sans-narrow | fonts-liberation (<< 1:2)")
+# SDL2 and its image and font libraries, which korvel's SDL 1.2 subset runs
+# on, are found from the program's own needs. Liberation Sans Narrow is in a
+# package of its own since Debian 13, and in fonts-liberation before its
+# version 2.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-liberation-sans-narrow | fonts-liberation (<< 1:2)")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_STRIP_FILES ON)
 include(CPack)

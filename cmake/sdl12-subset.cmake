@@ -1,9 +1,10 @@
-# SDL 1.2, SDL_image 1.2 and SDL_ttf 2.0 as korvel_sdl12: Debian's SDL 1.2
-# layer over SDL2 (the default), or the subset of them korvel calls, carried
-# over SDL2, SDL2_image and SDL2_ttf by src/sdl12 (where no SDL 1.2
-# exists; on Linux it is held to the layer).
-set(KORVEL_SDL12 layer CACHE STRING "The SDL 1.2 korvel builds on: layer (the system's) or subset (over SDL2)")
-set_property(CACHE KORVEL_SDL12 PROPERTY STRINGS layer subset)
+# SDL 1.2, SDL_image 1.2 and SDL_ttf 2.0 as korvel_sdl12: the subset of them
+# korvel calls, carried over SDL2, SDL2_image and SDL2_ttf by src/sdl12 (the
+# default, which every build a player gets runs on: it takes controllers
+# that come and go), or Debian's SDL 1.2 layer over SDL2, the reference the
+# subset is held to.
+set(KORVEL_SDL12 subset CACHE STRING "The SDL 1.2 korvel builds on: subset (over SDL2) or layer (the system's)")
+set_property(CACHE KORVEL_SDL12 PROPERTY STRINGS subset layer)
 
 if(KORVEL_SDL12 STREQUAL "layer")
   pkg_check_modules(SDL REQUIRED IMPORTED_TARGET sdl SDL_image SDL_ttf)
@@ -13,12 +14,13 @@ if(KORVEL_SDL12 STREQUAL "layer")
 elseif(KORVEL_SDL12 STREQUAL "subset")
   pkg_check_modules(SDL2 REQUIRED IMPORTED_TARGET sdl2 SDL2_image SDL2_ttf)
   file(GLOB KORVEL_SDL12_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/../src/sdl12/*.cpp)
-  # Shared where the system has them, so that a test can stand in front of
-  # one of its functions as it does with the layer's.
-  if(EMSCRIPTEN OR WIN32)
-    set(KORVEL_SDL12_KIND STATIC)
-  else()
+  # Shared for the tests, so that one can stand in front of one of its
+  # functions as it does with the layer's; inside the program wherever it
+  # ships, which then loads SDL2 and its two libraries alone.
+  if(BUILD_TESTING AND NOT (EMSCRIPTEN OR WIN32))
     set(KORVEL_SDL12_KIND SHARED)
+  else()
+    set(KORVEL_SDL12_KIND STATIC)
   endif()
   add_library(korvel_sdl12 ${KORVEL_SDL12_KIND} ${KORVEL_SDL12_SOURCES})
   set_target_properties(korvel_sdl12 PROPERTIES OUTPUT_NAME korvel-sdl12)

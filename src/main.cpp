@@ -1,4 +1,4 @@
-#include "platform/console.h"
+#include "platform/platform.h"
 #include "shell/play.h"
 
 int main(int, char**)
@@ -7,6 +7,6 @@ int main(int, char**)
   // Hand the console back to its own menu, even after a failed write; where
   // there is no menu program, end normally.
   if (ending.started)
-    console::hand_off();
+    platform::hand_off();
   return ending.status;
 }

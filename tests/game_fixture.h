@@ -147,8 +147,8 @@ inline void drain_events()
   }
 }
 
-enum { LEFT = console::PAD_LEFT, DOWN = console::PAD_DOWN, RIGHT = console::PAD_RIGHT,
-       START = console::PAD_START, B = console::PAD_B };
+enum { LEFT = platform::PAD_LEFT, DOWN = platform::PAD_DOWN, RIGHT = platform::PAD_RIGHT,
+       START = platform::PAD_START, B = platform::PAD_B };
 
 // Boards as text: the bottom rows of the board, top to bottom, sixteen
 // characters at most, '.' for an empty cell; cells not given are empty.

@@ -27,7 +27,7 @@ int SDL_PollEvent(SDL_Event* event)
   typedef int (*Poller)(SDL_Event*);
   static Poller sdl = (Poller)dlsym(RTLD_NEXT, NAME_OF(SDL_PollEvent));
   int found = sdl(event);
-  if (found && event && event->type == console::SCRIPT_DOWN && event->user.code == F12_BUTTON) {
+  if (found && event && event->type == platform::SCRIPT_DOWN && event->user.code == F12_BUTTON) {
     *event = SDL_Event{};
     event->type = SDL_KEYDOWN;
     event->key.state = SDL_PRESSED;

@@ -2,7 +2,7 @@
 #include <algorithm>
 #include "platform/pad.h"
 
-using namespace console;
+using namespace platform;
 
 // Up does nothing in a game; in the menus it keeps the cursor near the entry that leads to one.
 static const int GAME_BUTTONS[] = {PAD_UP, PAD_LEFT, PAD_DOWN, PAD_RIGHT, PAD_B};

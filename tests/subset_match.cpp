@@ -152,7 +152,7 @@ std::string session(uint64_t seed)
       for (int n = r.between(10, 300); n > 0; n--)
         w.add(poll, (r.below(2) ? "down " : "up ") + std::to_string(r.below(2) ? button : r.below(BUTTONS)));
     } else if (kind < 81) {
-      w.press(poll, console::PAD_START, 1);
+      w.press(poll, platform::PAD_START, 1);
     } else if (kind < 83) {
       visit_menu(w, r, poll, 9);
     } else {

@@ -6,7 +6,7 @@
 #include <dlfcn.h>
 #include <unistd.h>
 #include <vector>
-#include "platform/console.h"
+#include "platform/platform.h"
 #include "support.h"
 
 namespace {
@@ -78,7 +78,7 @@ protected:
     ASSERT_EQ(sdl2.InitSubSystem(SDL2_INIT_GAMECONTROLLER), 0);
     for (Device d : before)
       take(plug(d));
-    console::configure();
+    platform::configure();
     ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO | SDL_INIT_JOYSTICK), 0);
     SDL_JoystickOpen(0);
     screen = open_screen();
@@ -91,7 +91,7 @@ protected:
       if (device[d])
         take(pull(Device(d)));
     unsetenv("KORVEL_PAD_RECORD");
-    console::configure();   // closes the record
+    platform::configure();   // closes the record
     close_screen();
     SDL_Quit();
     unlink(recording.c_str());
@@ -153,7 +153,7 @@ protected:
   {
     int base = this->polls;
     for (int i = 0; i < polls; i++)
-      console::poll(&record);
+      platform::poll(&record);
     this->polls += polls;
     std::string recorded = read_file(recording).substr(read_so_far);
     read_so_far += recorded.size();

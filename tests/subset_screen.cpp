@@ -7,7 +7,7 @@
 #include <dlfcn.h>
 #include <vector>
 #include <SDL.h>
-#include "platform/console.h"
+#include "platform/platform.h"
 #include "support.h"
 
 namespace {
@@ -49,7 +49,7 @@ std::vector<Uint8> shown_pixels(int w, int h)
 TEST(SubsetScreen, TheWindowShowsEveryColourAsAShotOfTheScreenHasIt)
 {
   EnvSetting scale("KORVEL_SCALE", "1");
-  console::configure();
+  platform::configure();
   SDL_Surface* screen = open_screen();
   ASSERT_TRUE(screen);
   ASSERT_EQ(screen->format->BitsPerPixel, 16);
@@ -58,7 +58,7 @@ TEST(SubsetScreen, TheWindowShowsEveryColourAsAShotOfTheScreenHasIt)
     for (int x = 0; x < screen->w; x++)
       ((Uint16*)((Uint8*)screen->pixels + y * screen->pitch))[x] = Uint16(y * screen->w + x);
   SDL_UnlockSurface(screen);
-  console::present(screen);
+  platform::present(screen);
   std::vector<Uint8> rgb = shown_pixels(screen->w, screen->h);
   ASSERT_EQ(rgb.size(), size_t(screen->w) * screen->h * 3);
 
@@ -92,7 +92,7 @@ TEST(SubsetScreen, PacedPresentsWaitForTheDisplaysRefresh)
   for (auto const& c : CASES) {
     SCOPED_TRACE(std::string("KORVEL_FAST=") + c.fast + " SDL12COMPAT_SYNC_TO_VBLANK=" + (c.players ? c.players : "(unset)"));
     EnvSetting fast("KORVEL_FAST", c.fast), players("SDL12COMPAT_SYNC_TO_VBLANK", c.players);
-    console::configure();
+    platform::configure();
     renderer_flags = 0;
     ASSERT_TRUE(open_screen());
     EXPECT_EQ(bool(renderer_flags & SDL2_RENDERER_PRESENTVSYNC), c.synced);

@@ -10,8 +10,8 @@
 // names a korvel built for the machine it runs on as the reference; on its
 // own the build is held against itself, so a replay must repeat exactly.
 
-static const int BUTTON_UP = console::PAD_UP, BUTTON_LEFT = console::PAD_LEFT, BUTTON_DOWN = console::PAD_DOWN;
-static const int BUTTON_RIGHT = console::PAD_RIGHT, BUTTON_START = console::PAD_START, BUTTON_B = console::PAD_B;
+static const int BUTTON_UP = platform::PAD_UP, BUTTON_LEFT = platform::PAD_LEFT, BUTTON_DOWN = platform::PAD_DOWN;
+static const int BUTTON_RIGHT = platform::PAD_RIGHT, BUTTON_START = platform::PAD_START, BUTTON_B = platform::PAD_B;
 
 struct Replay {
   std::string trace;

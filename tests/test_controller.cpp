@@ -8,7 +8,7 @@
 #include <sstream>
 #include <unistd.h>
 #include <SDL_ttf.h>
-#include "platform/console.h"
+#include "platform/platform.h"
 #include "shell/window.h"
 #include "support.h"
 
@@ -52,7 +52,7 @@ struct Control {
 Control button(int number, bool down, int joystick = 0) { return {false, number, down, joystick}; }
 Control axis(int number, int value, int joystick = 0) { return {true, number, value, joystick}; }
 
-char const* const LAYER_VARIABLES[] = {"KORVEL_PAD_SCRIPT", "KORVEL_PAD_RECORD", "KORVEL_TRACE",
+char const* const PLATFORM_VARIABLES[] = {"KORVEL_PAD_SCRIPT", "KORVEL_PAD_RECORD", "KORVEL_TRACE",
                                        "SDL12COMPAT_USE_GAME_CONTROLLERS"};
 
 std::vector<std::string> lines_of(std::string const& text)
@@ -65,7 +65,7 @@ std::vector<std::string> lines_of(std::string const& text)
 }
 
 // A screen and the pad as korvel opens them, with `controllers` virtual
-// controllers attached first. The layer's own variables come from `settings`.
+// controllers attached first. The platform's own variables come from `settings`.
 class Controllers : public ::testing::Test {
 protected:
   Sdl2 sdl2;
@@ -90,7 +90,7 @@ protected:
   {
     for (std::string const& setting : settings)
       set_variable(setting);
-    console::configure();
+    platform::configure();
     ASSERT_EQ(sdl2.Init(SDL2_INIT_JOYSTICK | SDL2_INIT_GAMECONTROLLER), 0);
     started = true;
     for (int i = 0; i < controllers; i++) {
@@ -112,9 +112,9 @@ protected:
     if (sdl2.loaded() && started)
       sdl2.QuitSubSystem(SDL2_INIT_JOYSTICK | SDL2_INIT_GAMECONTROLLER);
     started = false;
-    for (char const* variable : LAYER_VARIABLES)
+    for (char const* variable : PLATFORM_VARIABLES)
       unsetenv(variable);
-    console::configure();   // closes the record and the trace
+    platform::configure();   // closes the record and the trace
     close_screen();
     unlink(recording.c_str());
     unlink(tracing.c_str());
@@ -134,7 +134,7 @@ protected:
   std::string read_polls(int polls)
   {
     for (int i = 0; i < polls; i++)
-      console::poll(&record);
+      platform::poll(&record);
     std::string recorded = read_file(recording).substr(read_so_far);
     read_so_far += recorded.size();
     return recorded;
@@ -247,12 +247,12 @@ TEST_F(Controllers, WithTheModeTurnedOffJoystickZerosButtonsPassThroughUntouched
   }
 }
 
-// The layer's setting yields to the player's, and what the player chose is
+// The platform's setting yields to the player's, and what the player chose is
 // what the library does: "0" or none of its numbers is the raw joystick.
 TEST_F(Controllers, ThePlayersSettingDecides)
 {
   static const struct { char const* value; char const* pad; } CASES[] = {
-    {0, "1 down 13\n"},        // unset: the layer turns the mode on
+    {0, "1 down 13\n"},        // unset: the platform turns the mode on
     {"1", "1 down 13\n"},
     {"0", "1 down 0\n"},
     {"false", "1 down 0\n"},   // the library reads a number

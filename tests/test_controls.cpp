@@ -15,7 +15,7 @@
 #include <set>
 #include <sstream>
 #include <vector>
-#include "platform/console.h"
+#include "platform/platform.h"
 #include "platform/controller.h"
 #include "platform/window_keys.h"
 #include "support.h"
@@ -119,8 +119,8 @@ static const std::vector<Name> MAPPER_KEYS = {
 };
 
 static const std::map<std::string, int> PAD_NAMES = {
-  {"Up", console::PAD_UP},       {"Left", console::PAD_LEFT},   {"Down", console::PAD_DOWN},
-  {"Right", console::PAD_RIGHT}, {"Start", console::PAD_START}, {"B", console::PAD_B},
+  {"Up", platform::PAD_UP},       {"Left", platform::PAD_LEFT},   {"Down", platform::PAD_DOWN},
+  {"Right", platform::PAD_RIGHT}, {"Start", platform::PAD_START}, {"B", platform::PAD_B},
 };
 
 static const std::string NOTHING = "—";
@@ -199,14 +199,14 @@ static void read_keys(Program& program)
     for (Uint8 type : {SDL_KEYDOWN, SDL_KEYUP}) {
       SDL_Event event = key_event(type, sym, KMOD_NONE), record = {};
       SDL_PushEvent(&event);
-      console::poll(&record);
+      platform::poll(&record);
       if (record.type == SDL_JOYBUTTONDOWN)
         program.controls[key(sym)] = record.jbutton.button;
     }
     bool taken[2];
     for (SDLMod mod : {KMOD_NONE, KMOD_LALT}) {
-      taken[mod != KMOD_NONE] = console::window_key(key_event(SDL_KEYDOWN, sym, mod), 1);
-      console::window_key(key_event(SDL_KEYUP, sym, mod), 1);
+      taken[mod != KMOD_NONE] = platform::window_key(key_event(SDL_KEYDOWN, sym, mod), 1);
+      platform::window_key(key_event(SDL_KEYUP, sym, mod), 1);
     }
     if (taken[0])
       program.controls[key(sym)] = WINDOW;
@@ -219,8 +219,8 @@ static void read_keys(Program& program)
 // controller's translation.
 static void read_controller(Program& program)
 {
-  console::Controller controller;
-  console::PadEvent made[console::Controller::EVENTS_MAX];
+  platform::Controller controller;
+  platform::PadEvent made[platform::Controller::EVENTS_MAX];
   SDL_Event event = {};
   for (int number = 0; number < LAYOUT_BUTTONS; number++) {
     event.type = SDL_JOYBUTTONDOWN;
@@ -442,7 +442,7 @@ protected:
 
   void SetUp() override
   {
-    console::configure();
+    platform::configure();
     ASSERT_NE(open_screen(), nullptr);
     StderrCapture said;   // F12 says there is no screen to save yet; F9 saves replays
     read_keys(program);
@@ -456,7 +456,7 @@ protected:
     rmdir(saved.c_str());
     read_controller(program);
     close_screen();
-    console::configure();
+    platform::configure();
   }
 
   static std::string all(Controls const& controls)

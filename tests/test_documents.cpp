@@ -70,7 +70,7 @@ static char const* asking(char const* name)
 TEST(Documents, NameTheVariablesTheProgramReads)
 {
   asked.clear();
-  console::PlayerSettings().read(asking);
+  platform::PlayerSettings().read(asking);
   EXPECT_GE(asked.size(), 8u) << "the settings reader asked for too few to hold the documents to";
   for (Document const& document : EVERY) {
     SCOPED_TRACE(document.path);
@@ -130,7 +130,7 @@ TEST(Documents, GiveTheValuesTheProgramTakes)
   for (Claim const& claim : claims)
     for (char const* value : CANDIDATES) {
       given = {{claim.variable, value}};
-      console::PlayerSettings settings;
+      platform::PlayerSettings settings;
       bool taken = settings.read(giving);
       if (claim.values.count(value)) {
         EXPECT_TRUE(taken) << claim.variable << "=" << value << ": " << settings.refusal;
@@ -159,13 +159,13 @@ TEST(Documents, PutTheShotsWhereTheProgramSavesThem)
     EXPECT_FALSE(home.empty()) << "names the shots folder but not where it is without XDG_DATA_HOME";
     for (std::string const& folder : data) {
       given = {{"XDG_DATA_HOME", "/data"}, {"HOME", "/home/player"}};
-      console::PlayerSettings settings;
+      platform::PlayerSettings settings;
       ASSERT_TRUE(settings.read(giving)) << settings.refusal;
       EXPECT_EQ(settings.shots, "/data" + folder);
     }
     for (std::string const& folder : home) {
       given = {{"HOME", "/home/player"}};
-      console::PlayerSettings settings;
+      platform::PlayerSettings settings;
       ASSERT_TRUE(settings.read(giving)) << settings.refusal;
       // "~/.local/share" alone stands where $XDG_DATA_HOME would.
       std::string under = folder.empty() && !data.empty() ? data[0] : folder;

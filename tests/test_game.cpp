@@ -7,7 +7,7 @@
 #include <malloc.h>
 #include <memory>
 #include "game_fixture.h"
-#include "platform/console.h"
+#include "platform/platform.h"
 
 namespace {
 
@@ -90,7 +90,7 @@ protected:
   static void SetUpTestSuite()
   {
     EnvSetting fast("KORVEL_FAST", "1");
-    console::configure();
+    platform::configure();
     screen = open_screen();
   }
   static void TearDownTestSuite() { close_screen(); }
@@ -103,14 +103,14 @@ protected:
   void SetUp() override
   {
     ASSERT_TRUE(screen);
-    console::configure();
+    platform::configure();
     drain_events();
     fill(screen, 0, 0, 0);
   }
   void TearDown() override
   {
     juego->unload();
-    console::configure();   // a trace a test opened is closed even when it failed
+    platform::configure();   // a trace a test opened is closed even when it failed
   }
 
   void begin()
@@ -565,7 +565,7 @@ TEST_F(Game, TraceLines)
   std::string tipos;
   {
     EnvSetting tracing("KORVEL_TRACE", path.c_str());
-    console::configure();
+    platform::configure();
     begin();
     for (Casilla const& cell : juego->cuadrados[0].casillas)
       tipos += char('0' + cell.tipo);
@@ -577,7 +577,7 @@ TEST_F(Game, TraceLines)
     set_board(*juego, Board(FILAS, ".....12"));
     EXPECT_FALSE(play_until(1));
   }
-  console::configure();
+  platform::configure();
   std::string traced = read_file(path);
   unlink(path.c_str());
 
@@ -593,7 +593,7 @@ TEST_F(Game, TheGameOverPictureStaysFourSeconds)
 {
   juego->load();
   EnvSetting paced("KORVEL_FAST", 0);
-  console::configure();
+  platform::configure();
   auto start = std::chrono::steady_clock::now();
   juego->pierde(screen);
   double taken = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();

@@ -61,7 +61,7 @@ TEST(HandOff, TheMenuProgramGetsTheEnvironmentKorvelWasStartedWith)
     {"the player's own SDL settings",
      {"SDL_AUDIODRIVER=dummy", "SDL12COMPAT_WINDOW_SCALING=2", "SDL12COMPAT_SCALE_METHOD=linear",
       "SDL12COMPAT_USE_GAME_CONTROLLERS=0", "SDL12COMPAT_SYNC_TO_VBLANK=0", "KORVEL_SCALE=4", "KORVEL_FULLSCREEN=0"}},
-    {"the player's settings equal to the layer's", {"SDL12COMPAT_USE_GAME_CONTROLLERS=1", "SDL12COMPAT_WINDOW_SCALING=3"}},
+    {"the player's settings equal to the platform's", {"SDL12COMPAT_USE_GAME_CONTROLLERS=1", "SDL12COMPAT_WINDOW_SCALING=3"}},
     {"some of them, empty", {"SDL12COMPAT_SCALE_METHOD=", "XDG_DATA_HOME="}},
   };
   for (auto const& c : CASES) {
@@ -102,20 +102,20 @@ TEST(HandOff, AFailedWriteStillHandsOffAndEndsWithStatus2)
   unlink(seen.c_str());
 }
 
-// Each setting the layer gives the SDL library, set by the player or not, and
-// a value changed after the layer set it: the hand-off leaves each as the
+// Each setting the platform gives the SDL library, set by the player or not, and
+// a value changed after the platform set it: the hand-off leaves each as the
 // player had it, or as whoever changed it left it.
-TEST(HandOff, EverySettingTheLayerSuppliedIsTakenBack)
+TEST(HandOff, EverySettingThePlatformSuppliedIsTakenBack)
 {
   static char const* const NAMES[] = {"SDL12COMPAT_WINDOW_SCALING", "SDL12COMPAT_SCALE_METHOD",
                                       "SDL12COMPAT_SYNC_TO_VBLANK", "SDL_AUDIODRIVER",
                                       "SDL12COMPAT_USE_GAME_CONTROLLERS"};
-  console::PlayerSettings player;
+  platform::PlayerSettings player;
   player.scale = "5";   // paced, so that each setting is supplied
   for (char const* name : NAMES) {
     SCOPED_TRACE(name);
     EnvSetting unset(name, 0);
-    console::Settings settings;
+    platform::LibrarySettings settings;
     settings.supply(player);
     EXPECT_NE(getenv(name), nullptr) << "not supplied";
     settings.take_back();

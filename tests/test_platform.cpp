@@ -1,17 +1,17 @@
-// The console layer in-process: keys to pad buttons, the event filter, the
+// The platform in-process: keys to pad buttons, the event filter, the
 // script's queue order, recording, trace, shots, SDL settings and pacing.
 #include <gtest/gtest.h>
 #include <chrono>
 #include <cstdlib>
 #include <sys/stat.h>
 #include <unistd.h>
-#include "platform/console.h"
+#include "platform/platform.h"
 #include "platform/settings.h"
 #include "support.h"
 
-static char const* const LAYER_VARIABLES[] = {"KORVEL_PAD_SCRIPT", "KORVEL_PAD_RECORD", "KORVEL_TRACE"};
+static char const* const PLATFORM_VARIABLES[] = {"KORVEL_PAD_SCRIPT", "KORVEL_PAD_RECORD", "KORVEL_TRACE"};
 
-class Console : public ::testing::Test {
+class Platform : public ::testing::Test {
 protected:
   SDL_Surface* screen = 0;
   SDL_Event record = {};
@@ -23,16 +23,16 @@ protected:
 
   void SetUp() override
   {
-    console::configure();
+    platform::configure();
     screen = open_screen();
     ASSERT_NE(screen, nullptr);
   }
 
   void TearDown() override
   {
-    for (char const* variable : LAYER_VARIABLES)
+    for (char const* variable : PLATFORM_VARIABLES)
       unsetenv(variable);
-    console::configure();   // closes the record and trace files
+    platform::configure();   // closes the record and trace files
     close_screen();
     for (std::string const& file : files)
       unlink(file.c_str());
@@ -49,7 +49,7 @@ protected:
     return path;
   }
 
-  void poll() { console::poll(&record); }
+  void poll() { platform::poll(&record); }
 
   void expect_pad(Uint8 type, int button)
   {
@@ -78,7 +78,7 @@ static void push_button(Uint8 type, int joystick, int button)
   SDL_PushEvent(&event);
 }
 
-TEST_F(Console, KeysAndPadButtonsReachTheRecordAsPadButtons)
+TEST_F(Platform, KeysAndPadButtonsReachTheRecordAsPadButtons)
 {
   static const struct { SDLKey key; int button; } KEYS[] = {
     {SDLK_UP, 0}, {SDLK_LEFT, 2}, {SDLK_DOWN, 4}, {SDLK_RIGHT, 6},
@@ -104,7 +104,7 @@ TEST_F(Console, KeysAndPadButtonsReachTheRecordAsPadButtons)
   }
 }
 
-TEST_F(Console, EventsThatAreNotThePadLeaveAHeldButtonHeld)
+TEST_F(Platform, EventsThatAreNotThePadLeaveAHeldButtonHeld)
 {
   SDL_Event motion = {};
   motion.type = SDL_MOUSEMOTION;
@@ -147,10 +147,10 @@ TEST_F(Console, EventsThatAreNotThePadLeaveAHeldButtonHeld)
   expect_pad(SDL_JOYBUTTONUP, 4);
 }
 
-TEST_F(Console, ScriptEventsQueueBehindPendingOnesAndAreReadOnePerPoll)
+TEST_F(Platform, ScriptEventsQueueBehindPendingOnesAndAreReadOnePerPoll)
 {
   use_file("KORVEL_PAD_SCRIPT", "queue.txt", "# start\n\n2 down 13\n2 up 13\n3 down 6\n");
-  console::configure();
+  platform::configure();
   poll();
   EXPECT_EQ(record.type, 0) << "nothing pending, nothing read";
   push_key(SDL_KEYDOWN, SDLK_LEFT);
@@ -166,14 +166,14 @@ TEST_F(Console, ScriptEventsQueueBehindPendingOnesAndAreReadOnePerPoll)
   expect_pad(SDL_JOYBUTTONDOWN, 6);
 }
 
-TEST_F(Console, EventsBeyondWhatSdlsQueueHoldsAreKeptForLaterPolls)
+TEST_F(Platform, EventsBeyondWhatSdlsQueueHoldsAreKeptForLaterPolls)
 {
   static const int PUSHED = 300;
   std::string script;
   for (int i = 0; i < PUSHED; i++)
     script += "1 " + std::string(i % 2 ? "up " : "down ") + std::to_string(i / 2) + "\n";
   use_file("KORVEL_PAD_SCRIPT", "many.txt", script.c_str());
-  console::configure();
+  platform::configure();
   for (int i = 0; i < PUSHED; i++) {
     SCOPED_TRACE(i);
     poll();
@@ -181,33 +181,33 @@ TEST_F(Console, EventsBeyondWhatSdlsQueueHoldsAreKeptForLaterPolls)
   }
 }
 
-TEST_F(Console, RecordAndTraceNumberThePollsOfTheRun)
+TEST_F(Platform, RecordAndTraceNumberThePollsOfTheRun)
 {
   std::string recording = use_file("KORVEL_PAD_RECORD", "record.txt");
   std::string tracing = use_file("KORVEL_TRACE", "trace.txt");
-  console::configure();
-  console::trace("M %d %d", 70, -1);
+  platform::configure();
+  platform::trace("M %d %d", 70, -1);
   poll();
   push_key(SDL_KEYDOWN, SDLK_z);
   push_key(SDL_KEYUP, SDLK_z);
   poll();
-  console::trace("C %d %d", 80, 2);
+  platform::trace("C %d %d", 80, 2);
   poll();
   poll();
   push_button(SDL_JOYBUTTONDOWN, 0, 200);
   poll();
-  console::trace("A %s", "coming soon!!!!!");
+  platform::trace("A %s", "coming soon!!!!!");
   EXPECT_EQ(read_file(recording), "2 down 13\n3 up 13\n5 down 200\n");
   EXPECT_EQ(read_file(tracing), "0 M 70 -1\n2 C 80 2\n5 A coming soon!!!!!\n");
 }
 
-TEST_F(Console, ShotSavesTheScreenAsPresented)
+TEST_F(Platform, ShotSavesTheScreenAsPresented)
 {
   std::string shot = temp_path("shot.bmp");
   files.push_back(shot);
   std::string script = "2 shot " + shot + "\n";
   use_file("KORVEL_PAD_SCRIPT", "shot.txt", script.c_str());
-  console::configure();
+  platform::configure();
   poll();
   for (int y = 0; y < 240; y++) {
     SDL_Rect row = {0, Sint16(y), 320, 1};
@@ -215,7 +215,7 @@ TEST_F(Console, ShotSavesTheScreenAsPresented)
   }
   SDL_Rect block = {17, 33, 5, 9};
   SDL_FillRect(screen, &block, SDL_MapRGB(screen->format, 255, 0, 255));
-  console::present(screen);
+  platform::present(screen);
   poll();
 
   SDL_Surface* saved = SDL_LoadBMP(shot.c_str());
@@ -226,16 +226,16 @@ TEST_F(Console, ShotSavesTheScreenAsPresented)
   SDL_FreeSurface(saved);
 }
 
-TEST_F(Console, ThePresentedWindowIsTitledKorvel)
+TEST_F(Platform, ThePresentedWindowIsTitledKorvel)
 {
-  console::present(screen);
+  platform::present(screen);
   char* title = 0;
   SDL_WM_GetCaption(&title, 0);
   ASSERT_NE(title, nullptr);
   EXPECT_STREQ(title, "korvel");
 }
 
-TEST(ConsoleSettings, SdlDefaultsYieldToThePlayersOwn)
+TEST(PlatformSettings, SdlDefaultsYieldToThePlayersOwn)
 {
   static const struct { char const* name; char const* value; } DEFAULTS[] = {
     {"SDL12COMPAT_WINDOW_SCALING", DUMMY_DISPLAY_SCALE},
@@ -246,18 +246,18 @@ TEST(ConsoleSettings, SdlDefaultsYieldToThePlayersOwn)
     SCOPED_TRACE(setting.name);
     {
       EnvSetting unset(setting.name, 0);
-      console::configure();
+      platform::configure();
       EXPECT_STREQ(getenv(setting.name), setting.value);
     }
     EnvSetting players(setting.name, "players");
-    console::configure();
+    platform::configure();
     EXPECT_STREQ(getenv(setting.name), "players");
   }
 }
 
 // Paced frames are presented on a refresh of the display unless the player
 // said otherwise; unpaced ones wait for nothing.
-TEST(ConsoleSettings, PacedPresentsWaitForTheDisplaysRefresh)
+TEST(PlatformSettings, PacedPresentsWaitForTheDisplaysRefresh)
 {
   static const struct { char const* fast; char const* players; char const* seen; } CASES[] = {
     {0, 0, "1"}, {"0", 0, "1"}, {"0", "0", "0"}, {"0", "1", "1"}, {"1", 0, 0}, {"1", "1", "1"},
@@ -266,11 +266,11 @@ TEST(ConsoleSettings, PacedPresentsWaitForTheDisplaysRefresh)
     SCOPED_TRACE(std::string("KORVEL_FAST=") + (c.fast ? c.fast : "(unset)") +
                  " SDL12COMPAT_SYNC_TO_VBLANK=" + (c.players ? c.players : "(unset)"));
     EnvSetting fast("KORVEL_FAST", c.fast), players("SDL12COMPAT_SYNC_TO_VBLANK", c.players);
-    console::configure();
+    platform::configure();
     char const* seen = getenv("SDL12COMPAT_SYNC_TO_VBLANK");
     EXPECT_STREQ(seen, c.seen);
   }
-  console::configure();
+  platform::configure();
 }
 
 // Settings read from given texts, as the environment would hold them.
@@ -284,7 +284,7 @@ static char const* given(char const* name)
   return 0;
 }
 
-TEST(ConsoleSettings, TheWindowScaleIsAnIntegerFromOneToEight)
+TEST(PlatformSettings, TheWindowScaleIsAnIntegerFromOneToEight)
 {
   // Unset or empty: what fits the display.
   static const struct { char const* text; char const* scale; } CASES[] = {
@@ -297,7 +297,7 @@ TEST(ConsoleSettings, TheWindowScaleIsAnIntegerFromOneToEight)
     given_settings.clear();
     if (c.text)
       given_settings.push_back({"KORVEL_SCALE", c.text});
-    console::PlayerSettings player;
+    platform::PlayerSettings player;
     bool read = player.read(given);
     EXPECT_EQ(read, c.scale != 0);
     if (!read) {
@@ -307,7 +307,7 @@ TEST(ConsoleSettings, TheWindowScaleIsAnIntegerFromOneToEight)
       continue;
     }
     EXPECT_STREQ(player.scale, c.text && *c.text ? c.scale : nullptr);
-    console::Settings settings;
+    platform::LibrarySettings settings;
     settings.supply(player);
     EXPECT_STREQ(getenv("SDL12COMPAT_WINDOW_SCALING"), c.scale);
     settings.take_back();
@@ -317,7 +317,7 @@ TEST(ConsoleSettings, TheWindowScaleIsAnIntegerFromOneToEight)
 
 // Both switches: unset and empty are off, 0 off, 1 on; anything else is
 // refused, naming the variable and what it was given.
-TEST(ConsoleSettings, ASwitchTakesZeroOrOne)
+TEST(PlatformSettings, ASwitchTakesZeroOrOne)
 {
   static const struct { char const* text; bool read, on; } CASES[] = {
     {0, true, false}, {"", true, false}, {"0", true, false}, {"1", true, true},
@@ -330,7 +330,7 @@ TEST(ConsoleSettings, ASwitchTakesZeroOrOne)
       given_settings.clear();
       if (c.text)
         given_settings.push_back({name, c.text});
-      console::PlayerSettings player;
+      platform::PlayerSettings player;
       EXPECT_EQ(player.read(given), c.read);
       bool const& on = std::string(name) == "KORVEL_FAST" ? player.fast : player.fullscreen;
       EXPECT_EQ(on, c.on);
@@ -343,7 +343,7 @@ TEST(ConsoleSettings, ASwitchTakesZeroOrOne)
 // Every path the variables name is resolved once, as it is read: a relative
 // one from the start folder, where one is given, else from the working
 // folder; an absolute one as it is; an empty one is no file at all.
-TEST(ConsoleSettings, PathsAreTakenFromTheStartFolder)
+TEST(PlatformSettings, PathsAreTakenFromTheStartFolder)
 {
   static const struct { char const* start; char const* given; std::string path; } CASES[] = {
     {"/the/start", "out", "/the/start/out"},
@@ -361,7 +361,7 @@ TEST(ConsoleSettings, PathsAreTakenFromTheStartFolder)
                       {"XDG_DATA_HOME", "/data"}};
     if (c.start)
       given_settings.push_back({"KORVEL_START_DIR", c.start});
-    console::PlayerSettings player;
+    platform::PlayerSettings player;
     ASSERT_TRUE(player.read(given)) << player.refusal;
     EXPECT_EQ(player.record, c.path);
     EXPECT_EQ(player.trace, c.path);
@@ -373,14 +373,14 @@ TEST(ConsoleSettings, PathsAreTakenFromTheStartFolder)
   mkdir(folder.c_str(), 0700);
   write_file(folder + "/walk.pad", "1 shot here.bmp\n2 shot /there.bmp\n3 end\n");
   given_settings = {{"KORVEL_START_DIR", folder}, {"KORVEL_PAD_SCRIPT", "walk.pad"}};
-  console::PlayerSettings player;
+  platform::PlayerSettings player;
   ASSERT_TRUE(player.read(given)) << player.refusal;
   ASSERT_EQ(player.script.commands.size(), 3u);
   EXPECT_EQ(player.script.take_shot_file(), folder + "/here.bmp");
   EXPECT_EQ(player.script.take_shot_file(), "/there.bmp");
   unlink((folder + "/walk.pad").c_str());
   given_settings = {{"KORVEL_START_DIR", folder}, {"KORVEL_PAD_SCRIPT", "walk.pad"}};
-  console::PlayerSettings gone;
+  platform::PlayerSettings gone;
   EXPECT_FALSE(gone.read(given));
   EXPECT_EQ(gone.refusal, "korvel: " + folder + "/walk.pad: cannot open the pad script: No such file or directory");
   rmdir(folder.c_str());
@@ -388,7 +388,7 @@ TEST(ConsoleSettings, PathsAreTakenFromTheStartFolder)
   for (char const* start : {"relative", "./here", "~/korvel"}) {
     SCOPED_TRACE(start);
     given_settings = {{"KORVEL_START_DIR", start}, {"KORVEL_TRACE", "out"}};
-    console::PlayerSettings refused;
+    platform::PlayerSettings refused;
     EXPECT_FALSE(refused.read(given));
     EXPECT_EQ(refused.refusal,
               "korvel: KORVEL_START_DIR=" + std::string(start) + ": the start folder must be an absolute path");
@@ -413,7 +413,7 @@ static double ms(Clock::duration d)
 }
 
 // The layer as a player has it: paced, with its fixed pauses.
-class Pacing : public Console {
+class Pacing : public Platform {
 protected:
   EnvSetting paced{"KORVEL_FAST", 0};
 };
@@ -423,7 +423,7 @@ TEST_F(Pacing, PresentsComeAtMostSixtyASecond)
   static const int PRESENTS = 31;
   Clock::time_point start = Clock::now();
   for (int i = 0; i < PRESENTS; i++)
-    console::present(screen);
+    platform::present(screen);
   EXPECT_GE(ms(Clock::now() - start), ms(frames(PRESENTS - 1))) << PRESENTS << " presents";
 }
 
@@ -433,11 +433,11 @@ TEST_F(Pacing, AfterAStallTheFramesAreNotBunched)
 {
   static const int STALL_FRAMES = 12, AFTER = 8;
   for (int i = 0; i < 3; i++)
-    console::present(screen);
+    platform::present(screen);
   SDL_Delay(Uint32(ms(frames(STALL_FRAMES))));
   Clock::time_point resumed = Clock::now();
   for (int k = 1; k <= AFTER; k++) {
-    console::present(screen);
+    platform::present(screen);
     EXPECT_GE(ms(Clock::now() - resumed), ms(frames(k - 1))) << "frame " << k << " after the stall";
   }
 }
@@ -446,7 +446,7 @@ TEST_F(Pacing, AFixedPauseLastsAtLeastItsTime)
 {
   for (Uint32 pause : {1u, 40u, 250u}) {
     Clock::time_point start = Clock::now();
-    console::wait(pause);
+    platform::wait(pause);
     EXPECT_GE(ms(Clock::now() - start), double(pause));
   }
 }

@@ -1,4 +1,4 @@
-// The console layer seen from outside: the real binary driven by pad scripts,
+// The platform seen from outside: the real binary driven by pad scripts,
 // its refusals of bad settings, recording and replay, and its way out.
 #include <gtest/gtest.h>
 #include <chrono>

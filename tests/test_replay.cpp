@@ -54,7 +54,7 @@ int f9_poll = 0;
 
 void f9_when_due()
 {
-  if (console::polls_made() == f9_poll) {
+  if (platform::polls_made() == f9_poll) {
     f9_poll = 0;
     tap_f9();
   }
@@ -132,7 +132,7 @@ TEST(Replays, AReplaySavedMidGameOrAtGameOverPlaysBackTheRunUpToTheSave)
     std::vector<std::string> saved = files_in(shots);
     ASSERT_EQ(saved.size(), 1u) << live.err;
     EXPECT_EQ(live.err, "korvel: replay saved as " + saved[0] + "\n");
-    std::string expected = std::string(console::replay_first_line()) + "\n" + before_poll(recorded, save.end) +
+    std::string expected = std::string(platform::replay_first_line()) + "\n" + before_poll(recorded, save.end) +
                            std::to_string(save.end) + " end\n";
     EXPECT_EQ(read_file(saved[0]), expected);
 

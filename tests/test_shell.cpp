@@ -6,12 +6,12 @@
 #include <memory>
 #include <sstream>
 #include <SDL_image.h>
-#include "platform/console.h"
+#include "platform/platform.h"
 #include "platform/pad.h"
 #include "shell/window.h"
 #include "support.h"
 
-static const int UP = console::PAD_UP, DOWN = console::PAD_DOWN, B = console::PAD_B;
+static const int UP = platform::PAD_UP, DOWN = platform::PAD_DOWN, B = platform::PAD_B;
 
 static SDL_Surface* solid(int w, int h, Uint8 r, Uint8 g, Uint8 b)
 {
@@ -50,7 +50,7 @@ protected:
 
   void SetUp() override
   {
-    console::configure();
+    platform::configure();
     w->screen = open_screen();
     ASSERT_TRUE(w->screen);
     w->intro();
@@ -68,7 +68,7 @@ protected:
   void TearDown() override
   {
     unsetenv("KORVEL_TRACE");   // the fixture puts back what was there
-    console::configure();
+    platform::configure();
     w->unloadall();
     close_screen();
     remove(trace.c_str());

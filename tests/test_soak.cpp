@@ -74,7 +74,7 @@ static void play(ScriptWriter& s, Rng& r, int& p)
       else
         s.down(p, r.below(BUTTONS));
     } else if (kind < 94) {
-      s.press(p, console::PAD_START, 1);
+      s.press(p, platform::PAD_START, 1);
     } else {
       s.press(p, r.game_button(), r.between(1, 60));           // two held together
       s.press(p, r.game_button(), r.between(1, 60));

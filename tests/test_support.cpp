@@ -4,7 +4,7 @@
 #include <csignal>
 #include <sys/wait.h>
 #include <unistd.h>
-#include "platform/console.h"
+#include "platform/platform.h"
 #include "support.h"
 
 // Long enough for any machine the suite runs on, emulated ones included.
@@ -22,14 +22,14 @@ TEST(TestPrograms, OneTerminatedWhilePollingDoesNotExitZero)
   ASSERT_GE(child, 0);
   if (child == 0) {
     close(ready[0]);
-    console::configure();
+    platform::configure();
     if (!open_screen())
       _exit(3);
     if (write(ready[1], "r", 1) != 1)
       _exit(4);
     SDL_Event record;
     for (;;) {
-      console::poll(&record);
+      platform::poll(&record);
       SDL_Delay(1);
     }
   }

@@ -18,7 +18,7 @@
 #include <unistd.h>
 #include <SDL_image.h>
 #include <SDL_ttf.h>
-#include "platform/console.h"
+#include "platform/platform.h"
 #include "platform/script.h"
 #include "shell/window.h"
 #include "game/juego.h"
@@ -85,7 +85,7 @@ struct ShownWindow {
   }
 };
 
-char const* const LAYER_VARIABLES[] = {"KORVEL_PAD_SCRIPT", "KORVEL_PAD_RECORD", "KORVEL_TRACE", "KORVEL_SCALE",
+char const* const PLATFORM_VARIABLES[] = {"KORVEL_PAD_SCRIPT", "KORVEL_PAD_RECORD", "KORVEL_TRACE", "KORVEL_SCALE",
                                        "KORVEL_FULLSCREEN", "KORVEL_SHOTS", "KORVEL_REPLAY",
                                        "SDL12COMPAT_WINDOW_SCALING"};
 
@@ -126,7 +126,7 @@ void remove_tree(std::string const& path)
     unlink(path.c_str());
 }
 
-// A screen opened as korvel opens it, after the layer read `settings`.
+// A screen opened as korvel opens it, after the platform read `settings`.
 class WindowKeys : public ::testing::Test {
 protected:
   SDL_Surface* screen = 0;
@@ -139,22 +139,22 @@ protected:
     for (std::string const& setting : settings)
       set_variable(setting);
     setenv("KORVEL_PAD_RECORD", recording.c_str(), 1);
-    console::configure();
+    platform::configure();
     screen = open_screen();
     ASSERT_TRUE(screen);
   }
 
   void TearDown() override
   {
-    for (char const* variable : LAYER_VARIABLES)
+    for (char const* variable : PLATFORM_VARIABLES)
       unsetenv(variable);
-    console::configure();
+    platform::configure();
     close_screen();
     unlink(recording.c_str());
     remove_tree(scratch);
   }
 
-  void poll() { console::poll(&record); }
+  void poll() { platform::poll(&record); }
 };
 
 TEST_F(WindowKeys, TheWindowIsTheScreenScaledAndFullScreenTogglesKeepTheScreen)
@@ -170,14 +170,14 @@ TEST_F(WindowKeys, TheWindowIsTheScreenScaledAndFullScreenTogglesKeepTheScreen)
     unsetenv("SDL12COMPAT_WINDOW_SCALING");
     unsetenv("KORVEL_SCALE");
     start(c.scale ? std::vector<std::string>{std::string("KORVEL_SCALE=") + c.scale} : std::vector<std::string>{});
-    console::present(screen);
+    platform::present(screen);
     EXPECT_EQ(window.size(), c.size);
     close_screen();
   }
 
   start();
   SDL_Surface* drawn_on = screen;
-  console::present(screen);
+  platform::present(screen);
   // Each toggle, then what the pad gets: nothing of the window keys.
   static const struct { char const* what; SDLKey key; SDLMod mod; bool full; } TOGGLES[] = {
     {"F11", SDLK_F11, KMOD_NONE, true},
@@ -219,7 +219,7 @@ TEST_F(WindowKeys, FullScreenShowsTheLargestWholeMultipleCentredOnBlack)
   ASSERT_TRUE(window.loaded()) << "not sdl12-compat";
   start({"KORVEL_SCALE=1"});
   SDL_FillRect(screen, 0, SDL_MapRGB(screen->format, 255, 255, 255));
-  console::present(screen);
+  platform::present(screen);
   tap(SDLK_F11);
   tap(SDLK_F11);
   poll();
@@ -232,7 +232,7 @@ TEST_F(WindowKeys, FullScreenShowsTheLargestWholeMultipleCentredOnBlack)
   for (auto const& display : DISPLAYS) {
     SCOPED_TRACE(std::to_string(display.w) + "x" + std::to_string(display.h));
     window.SetWindowSize(window.get(), display.w, display.h);
-    console::present(screen);
+    platform::present(screen);
     ASSERT_EQ(window.size(), std::to_string(display.w) + "x" + std::to_string(display.h));
     EXPECT_EQ(window.lit_box(), display.box);
   }
@@ -245,12 +245,12 @@ TEST_F(WindowKeys, KorvelFullscreenStartsInFullScreen)
     SCOPED_TRACE(c.value);
     start({std::string("KORVEL_FULLSCREEN=") + c.value});
     EXPECT_FALSE(screen->flags & SDL_FULLSCREEN) << "the game's own video mode is the plain one";
-    console::present(screen);
+    platform::present(screen);
     EXPECT_EQ(bool(screen->flags & SDL_FULLSCREEN), c.full);
     tap(SDLK_F11);
     poll();
     EXPECT_EQ(bool(screen->flags & SDL_FULLSCREEN), !c.full);
-    console::present(screen);
+    platform::present(screen);
     EXPECT_EQ(bool(screen->flags & SDL_FULLSCREEN), !c.full) << "only the first frame starts it";
     close_screen();
   }
@@ -381,7 +381,7 @@ TEST_F(WindowKeys, F12SavesThePresentedScreenAsAPngAndPlayGoesOn)
   std::string folder = scratch + "/made/at/first/shot";
   start({"KORVEL_SHOTS=" + folder});
   paint(screen);
-  console::present(screen);
+  platform::present(screen);
   EXPECT_NE(access(folder.c_str(), F_OK), 0) << "made before any shot";
   StderrCapture said;
   tap(SDLK_F12);
@@ -431,7 +431,7 @@ TEST_F(WindowKeys, ShotsGoToTheUsersDataFolderByDefault)
       settings.push_back(setting);
     }
     start(settings);
-    console::present(screen);
+    platform::present(screen);
     StderrCapture said;
     tap(SDLK_F12);
     poll();
@@ -463,7 +463,7 @@ TEST_F(WindowKeys, ASaveThatCannotBeMadeSaysWhyAndPlayGoesOn)
     for (std::string const& shots : {file + "/shots", file}) {
       SCOPED_TRACE(std::string(save.what) + " in " + shots);
       start({"KORVEL_SHOTS=" + shots});
-      console::present(screen);
+      platform::present(screen);
       StderrCapture said;
       tap(save.key);
       push_key(SDL_KEYDOWN, SDLK_DOWN);
@@ -471,7 +471,7 @@ TEST_F(WindowKeys, ASaveThatCannotBeMadeSaysWhyAndPlayGoesOn)
       EXPECT_EQ(said.finish(), "korvel: " + shots + ": cannot save the " + save.what + ": Not a directory\n");
       EXPECT_EQ(record.type, SDL_JOYBUTTONDOWN);
       EXPECT_EQ(record.jbutton.button, 4);
-      EXPECT_EQ(console::finish(), 2);
+      EXPECT_EQ(platform::finish(), 2);
       close_screen();
     }
   }
@@ -489,7 +489,7 @@ TEST_F(WindowKeys, OnlyF11AndAltEnterSwitchFullScreen)
     {"Alt+F10", SDLK_F10, KMOD_LALT},
   };
   start({"KORVEL_SHOTS=" + scratch});
-  console::present(screen);
+  platform::present(screen);
   StderrCapture quiet;
   for (auto const& other : OTHERS) {
     SCOPED_TRACE(other.what);
@@ -522,7 +522,7 @@ TEST_F(WindowKeys, F12DuringAFixedPauseSavesThePictureOnTheScreen)
   SDL_Surface* over = SDL_ConvertSurface(screen, screen->format, SDL_SWSURFACE);
   juego->unload();
   fill(screen, 0, 0, 255);   // the next frame, which the shot must not show
-  console::present(screen);
+  platform::present(screen);
   static const struct { Uint8 type; int button; } AFTER[] = {
     {SDL_JOYBUTTONDOWN, 4}, {SDL_JOYBUTTONUP, 4}, {SDL_JOYBUTTONDOWN, 13}, {0, 0}};
   for (auto const& expected : AFTER) {
@@ -554,14 +554,14 @@ TEST_F(WindowKeys, F12AtTheVeryEndOfAPauseSavesBeforeTheNextPoll)
   EnvSetting paced("KORVEL_FAST", 0);
   start({"KORVEL_SHOTS=" + scratch});
   paint(screen);
-  console::present(screen);
+  platform::present(screen);
   SDL_Surface* paused = SDL_ConvertSurface(screen, screen->format, SDL_SWSURFACE);
   StderrCapture said;
   tap(SDLK_F12);
-  console::wait(0);
+  platform::wait(0);
   std::vector<std::string> shots = files_in(scratch);
   fill(screen, 0, 0, 255);
-  console::present(screen);
+  platform::present(screen);
   poll();
   std::string lines = said.finish();
   ASSERT_EQ(shots.size(), 1u) << "the shot waited for a poll: " << lines;
@@ -579,10 +579,10 @@ TEST_F(WindowKeys, F12AtTheVeryEndOfAPauseSavesBeforeTheNextPoll)
 TEST_F(WindowKeys, UnpacedAPauseDoesNothing)
 {
   start({"KORVEL_SHOTS=" + scratch, "KORVEL_FAST=1"});
-  console::present(screen);
+  platform::present(screen);
   StderrCapture said;
   tap(SDLK_F12);
-  console::wait(1000);
+  platform::wait(1000);
   EXPECT_TRUE(files_in(scratch).empty());
   poll();
   said.finish();
@@ -596,8 +596,8 @@ TEST_F(WindowKeys, AShotThatFailsToBeWrittenIsToldAndTheRunEndsWithStatus2)
 {
   start({"KORVEL_SHOTS=" + scratch});
   paint(screen);
-  console::present(screen);
-  EXPECT_EQ(console::finish(), 0);
+  platform::present(screen);
+  EXPECT_EQ(platform::finish(), 0);
   rlimit before;
   getrlimit(RLIMIT_FSIZE, &before);
   rlimit small = before;
@@ -615,7 +615,7 @@ TEST_F(WindowKeys, AShotThatFailsToBeWrittenIsToldAndTheRunEndsWithStatus2)
   EXPECT_TRUE(files_in(scratch).empty()) << "a part of a picture was left";
   EXPECT_EQ(fnmatch(("korvel: " + scratch + "/korvel-*.png: cannot save the shot: File too large\n").c_str(),
                     line.c_str(), 0), 0) << line;
-  EXPECT_EQ(console::finish(), 2);
+  EXPECT_EQ(platform::finish(), 2);
 }
 
 // Taken at given times, in the UTC zone: the names read year, month, day,
@@ -627,7 +627,7 @@ TEST_F(WindowKeys, ShotNamesSortByTimeAndNeverOverwrite)
   EnvSetting utc("TZ", "UTC");
   tzset();
   start({"KORVEL_SHOTS=" + scratch});
-  console::present(screen);
+  platform::present(screen);
   static const struct { time_t seconds; long ns; char const* name; } TIMES[] = {
     {1788750305, 6000000, "korvel-20260907-030505-006.png"},
     {1788793505, 6000000, "korvel-20260907-150505-006.png"},
@@ -641,7 +641,7 @@ TEST_F(WindowKeys, ShotNamesSortByTimeAndNeverOverwrite)
   std::vector<std::string> names;
   for (auto const& t : TIMES) {
     SCOPED_TRACE(t.name);
-    console::Saved shot = console::save_shot(screen, scratch, timespec{t.seconds, t.ns});
+    platform::Saved shot = platform::save_shot(screen, scratch, timespec{t.seconds, t.ns});
     EXPECT_TRUE(shot.done);
     EXPECT_EQ(shot.line, "korvel: shot saved as " + scratch + "/" + t.name);
     names.push_back(t.name);
@@ -653,11 +653,11 @@ TEST_F(WindowKeys, ShotNamesSortByTimeAndNeverOverwrite)
   std::string stem = scratch + "/korvel-20260907-030505-006";
   write_file(stem + "_02.png", "someone else's");
   write_file(stem + "_03.png", "someone else's");
-  console::Saved shot = console::save_shot(screen, scratch, again);
+  platform::Saved shot = platform::save_shot(screen, scratch, again);
   EXPECT_EQ(shot.line, "korvel: shot saved as " + stem + "_04.png");
   EXPECT_EQ(read_file(stem + "_02.png"), "someone else's");
   EXPECT_EQ(read_file(stem + "_03.png"), "someone else's");
-  EXPECT_EQ(console::save_shot(screen, scratch, again).line, "korvel: shot saved as " + stem + "_05.png");
+  EXPECT_EQ(platform::save_shot(screen, scratch, again).line, "korvel: shot saved as " + stem + "_05.png");
   unsetenv("TZ");
   tzset();
 }
@@ -683,14 +683,14 @@ TEST_F(WindowKeys, F9SavesThePadEventsReadSoFarEndingBeforeTheNextPoll)
   EnvSetting paced("KORVEL_FAST", 0);
   std::string folder = scratch + "/made/at/first/replay";
   start({"KORVEL_SHOTS=" + folder});
-  console::present(screen);
+  platform::present(screen);
   push_key(SDL_KEYDOWN, SDLK_DOWN);
   poll();
   poll();
   push_key(SDL_KEYUP, SDLK_DOWN);
   poll();
   EXPECT_NE(access(folder.c_str(), F_OK), 0) << "made before any replay";
-  std::string first = std::string(console::replay_first_line()) + "\n";
+  std::string first = std::string(platform::replay_first_line()) + "\n";
   EXPECT_EQ(first.rfind("# korvel replay ", 0), 0u);
 
   StderrCapture said;
@@ -701,7 +701,7 @@ TEST_F(WindowKeys, F9SavesThePadEventsReadSoFarEndingBeforeTheNextPoll)
   EXPECT_EQ(record.jbutton.button, 13);
   std::vector<std::string> in_poll = replays_in(folder);
   tap(SDLK_F9);
-  console::wait(0);   // after poll 4: the next is poll 5
+  platform::wait(0);   // after poll 4: the next is poll 5
   std::vector<std::string> in_pause = replays_in(folder);
   std::string lines = said.finish();
 
@@ -726,7 +726,7 @@ TEST_F(WindowKeys, ADenseScriptLeavesTheWindowKeysRoom)
   write_file(script, text);
   std::string folder = scratch + "/shots";
   start({"KORVEL_PAD_SCRIPT=" + script, "KORVEL_SHOTS=" + folder});
-  console::present(screen);
+  platform::present(screen);
   poll();
   StderrCapture said;
   tap(SDLK_F12);
@@ -749,7 +749,7 @@ TEST_F(WindowKeys, AWatchedReplayTakesNoKeyButStartWhichEndsIt)
   std::string replay = scratch + "/watched.replay", folder = scratch + "/shots";
   write_file(replay, "3 down 4\n6 up 4\n50 end\n");
   start({"KORVEL_PAD_SCRIPT=" + replay, "KORVEL_SHOTS=" + folder});
-  console::present(screen);
+  platform::present(screen);
   std::string read;
   StderrCapture said;
   for (int i = 1; i <= 8; i++) {
@@ -793,16 +793,16 @@ TEST_F(WindowKeys, F9SavesNoReplayLongerThanKorvelPlays)
 {
   std::string folder = scratch + "/replays";
   start({"KORVEL_SHOTS=" + folder});
-  console::present(screen);
+  platform::present(screen);
   std::string line = "123456789 down 13\n";
-  for (size_t made = 0; made <= console::script_bytes_max(); made += line.size())
-    console::note("%s", line.c_str());
+  for (size_t made = 0; made <= platform::script_bytes_max(); made += line.size())
+    platform::note("%s", line.c_str());
   StderrCapture said;
   tap(SDLK_F9);
   poll();
   EXPECT_EQ(said.finish(), "korvel: the run is too long for a replay (at most 8 MiB); nothing saved\n");
   EXPECT_TRUE(files_in(folder).empty());
-  EXPECT_LE(console::played().size(), console::script_bytes_max());
+  EXPECT_LE(platform::played().size(), platform::script_bytes_max());
 }
 
 }  // namespace

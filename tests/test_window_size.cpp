@@ -32,10 +32,10 @@ TEST(WindowSize, TheLargestWholeMultipleThatFitsTheRoom)
   };
   for (auto const& area : AREAS) {
     SCOPED_TRACE(area.what);
-    console::Area given;
+    platform::Area given;
     given.w = area.w;
     given.h = area.h;
-    EXPECT_EQ(console::fitting_scale(given), area.scale);
+    EXPECT_EQ(platform::fitting_scale(given), area.scale);
   }
 }
 
@@ -50,7 +50,7 @@ TEST(WindowSize, OnADesktopRoomIsLeftForPanelsAndTheTitleBar)
   };
   for (auto const& desktop : DESKTOPS) {
     SCOPED_TRACE(std::to_string(desktop.w) + "x" + std::to_string(desktop.h));
-    EXPECT_EQ(console::fitting_scale(console::desktop_area(desktop.w, desktop.h)), desktop.scale);
+    EXPECT_EQ(platform::fitting_scale(platform::desktop_area(desktop.w, desktop.h)), desktop.scale);
   }
 }
 
@@ -59,11 +59,11 @@ TEST(WindowSize, OnADesktopRoomIsLeftForPanelsAndTheTitleBar)
 TEST(WindowSize, TheDisplayIsAskedWithoutDisturbingSdl)
 {
   ASSERT_EQ(SDL_WasInit(SDL_INIT_VIDEO), 0u);
-  EXPECT_EQ(std::to_string(console::display_scale()), DUMMY_DISPLAY_SCALE);
+  EXPECT_EQ(std::to_string(platform::display_scale()), DUMMY_DISPLAY_SCALE);
   EXPECT_EQ(SDL_WasInit(SDL_INIT_VIDEO), 0u);
   SDL_Surface* screen = open_screen();
   ASSERT_TRUE(screen);
-  EXPECT_EQ(std::to_string(console::display_scale()), DUMMY_DISPLAY_SCALE);
+  EXPECT_EQ(std::to_string(platform::display_scale()), DUMMY_DISPLAY_SCALE);
   EXPECT_EQ(SDL_GetVideoSurface(), screen);
   close_screen();
 }

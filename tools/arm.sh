@@ -24,17 +24,19 @@ amd64 x86_64-linux-gnu    cmake/x86_64.cmake  -                   build-amd64 li
 TABLE
 }
 
-# The packages that build the game for ARCH beside the native ones ($2
-# "test": and its tests).
+# The compiler that builds the game for ARCH against a Debian system of it
+# (the archives), and with $2 "test", the game and its tests on the SDL 1.2
+# layer beside the native libraries (./check-arm).
 arch_packages() {
   local triplet packages
   triplet=$(arch_fact "$1" triplet)
   if [ "$1" = amd64 ]; then
-    packages="g++ libsdl1.2-compat-dev libsdl-image1.2-dev libpng-dev libsdl-ttf2.0-dev"
+    packages=g++
   else
-    packages="g++-$triplet libsdl1.2-compat-dev:$1 libsdl-image1.2-dev:$1 libpng-dev:$1 libsdl-ttf2.0-dev:$1"
+    packages=g++-$triplet
   fi
-  [ "${2-}" != test ] || packages="$packages libgtest-dev:$1 qemu-user-static"
+  [ "${2-}" != test ] ||
+    packages="$packages libsdl1.2-compat-dev:$1 libsdl-image1.2-dev:$1 libpng-dev:$1 libsdl-ttf2.0-dev:$1 libgtest-dev:$1 qemu-user-static"
   echo "$packages"
 }
 
@@ -60,11 +62,11 @@ port_root() {
 }
 
 # What the archives are built against, for architecture $1: Debian 11's C
-# library and the game's libraries with their headers, and brotli's for the
-# archives' FreeType.
+# library and the libraries the game and its SDL 1.2 subset load, with their
+# headers, and brotli's for the archives' FreeType.
 port_sysroot() {
   debian_root "$PORT_BUILD_SUITE" "$1" extract \
-    libc6-dev,libstdc++-10-dev,libsdl1.2-dev,libsdl-image1.2-dev,libsdl-ttf2.0-dev,libpng-dev,libbrotli-dev listed
+    libc6-dev,libstdc++-10-dev,libsdl2-dev,libsdl2-image-dev,libsdl2-ttf-dev,libpng-dev,libbrotli-dev listed
 }
 
 # The newest glibc release any of the files $@ asks for: the loader checks

@@ -46,10 +46,13 @@ narrow_font_package() {
   fi
 }
 
-BUILD_PACKAGES="cmake make g++ pkg-config libsdl1.2-compat-dev libsdl-image1.2-dev libsdl-ttf2.0-dev libpng-dev $(narrow_font_package)"
-# The artwork generator writes with Liberation Sans too; the SDL 1.2 subset
-# is built over SDL2 and held to the layer.
-TEST_PACKAGES="$BUILD_PACKAGES fonts-liberation libgtest-dev python3 python3-pil valgrind libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev"
+# korvel runs on its SDL 1.2 subset, over SDL2.
+BUILD_PACKAGES="cmake make g++ pkg-config libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev libpng-dev $(narrow_font_package)"
+# Debian's SDL 1.2 layer, which the subset is held to: the native reference
+# (tools/native) and ./check's first build are korvel on it.
+LAYER_PACKAGES="libsdl1.2-compat-dev libsdl-image1.2-dev libsdl-ttf2.0-dev"
+# The artwork generator writes with Liberation Sans too.
+TEST_PACKAGES="$BUILD_PACKAGES $LAYER_PACKAGES fonts-liberation libgtest-dev python3 python3-pil valgrind"
 # Building and checking the Debian package.
 PACKAGE_PACKAGES="dpkg-dev lintian desktop-file-utils file"
 # libFuzzer comes with clang's runtimes, of the version each Debian's clang is.

@@ -19,6 +19,13 @@ In Chromium:
   file each a message; the address gives the page nothing;
 - the page, once visited, plays again with its server gone, and takes a new
   build whole;
+- a replay dropped on the page is kept byte for byte, a file too long is
+  refused before it is read, a refusal quotes a short prefix, another
+  version's replay is refused; while one plays only Start (ending it) and
+  the window keys act, however dense it is;
+- on stand-in displays from 25 to 144 Hz the game keeps 60 frames a second,
+  shows them as evenly as the rate allows (one a refresh near 60 Hz), and
+  each fixed pause holds the picture presented for it;
 - Lighthouse scores the page 100 in each of its categories on a phone and
   on a desktop, served by a host that compresses.
 
@@ -35,7 +42,7 @@ import time
 import zipfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from webproof import failures, lighthouse, offline, pads, plays  # noqa: E402
+from webproof import display, failures, lighthouse, offline, pads, plays, replays  # noqa: E402
 from webproof.common import NATIVE_TOOL, ROOT, Proof, webpage  # noqa: E402
 
 ZIP = os.path.join(ROOT, "korvel-web.zip")
@@ -88,7 +95,7 @@ def main():
         timed("chromium's other checks", lambda: (
             plays.refusals(proof), pads.gamepad(proof), pads.touch(proof), pads.cases(proof),
             failures.damaged(proof), failures.page_failures(proof), offline.offline(proof),
-            plays.presents_in_animation_frames(proof)))
+            plays.presents_in_animation_frames(proof), replays.replays(proof), display.displays(proof)))
         timed("lighthouse", lighthouse.audit, proof)
     finally:
         shutil.rmtree(work, ignore_errors=True)

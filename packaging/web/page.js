@@ -39,11 +39,20 @@
     whenEnded.forEach(function (resolve) { resolve(report.status); });
   }
 
-  // korvel's lines on standard error, kept under the screen; the newest show.
+  // A word or line quoted from what the player gave (a file's name, its
+  // first line) is cut to a short prefix: a file may hold megabytes of one.
+  var QUOTED_MOST = 40;
+  function quoted(text) {
+    return text.length > QUOTED_MOST ? text.slice(0, QUOTED_MOST) + '\u2026' : text;
+  }
+
+  // korvel's lines on standard error, kept under the screen; the newest show,
+  // each cut where it would fill the page (all of it is in the console).
   var MESSAGE_LINES = 200;
+  var MESSAGE_LINE_MOST = 200;
   function say(text) {
     var lines = message.textContent ? message.textContent.split('\n') : [];
-    lines.push(text);
+    lines.push(text.length > MESSAGE_LINE_MOST ? text.slice(0, MESSAGE_LINE_MOST) + '\u2026' : text);
     message.textContent = lines.slice(-MESSAGE_LINES).join('\n');
     message.hidden = false;
     message.scrollTop = message.scrollHeight;
@@ -422,7 +431,8 @@
 
   // ---- Replays: F9's, downloaded; one watched afresh, paced, from a file the
   // player picks or drops. The page starts again to watch it, so the replay
-  // waits in the tab's storage meanwhile; the game goes on where a file is
+  // waits in the tab's storage meanwhile, its bytes exactly as dropped
+  // (base64: the storage keeps text); the game goes on where a file is
   // refused.
 
   var REPLAY_SAVED = 'korvel: replay saved as ';
@@ -461,22 +471,46 @@
     return true;
   }
 
-  // Why a file cannot be watched here, or null: its first line (after a
-  // byte-order mark) must be this korvel's replay's.
+  // The first line of a file's bytes (after a byte-order mark), as text.
+  function firstLine(bytes) {
+    var end = bytes.indexOf(10);
+    return new TextDecoder().decode(bytes.subarray(0, end < 0 ? bytes.length : end))
+      .replace(/^\ufeff/, '').replace(/\r$/, '');
+  }
+
+  // Why a file's bytes cannot be watched here, or null: its first line must
+  // be this korvel's replay's.
   function replayRefusal(name, bytes) {
-    var first = new TextDecoder('latin1').decode(bytes.subarray(0, 200)).replace(/^\u00ef\u00bb\u00bf/, '')
-      .split('\n')[0].replace(/\r$/, '');
+    var first = firstLine(bytes);
     var mark = CONTROLS.replayFirstLine.replace(/ [^ ]*$/, '');
-    if (first.indexOf(mark) !== 0) return name + ' is not a korvel replay.';
+    if (first.indexOf(mark) !== 0) return quoted(name) + ' is not a korvel replay.';
     if (first !== CONTROLS.replayFirstLine)
-      return name + ' is a replay of another korvel (' + first.slice(mark.length + 1) +
+      return quoted(name) + ' is a replay of another korvel (' + quoted(first.slice(mark.length + 1)) +
         '); this one is ' + CONTROLS.replayFirstLine.slice(mark.length + 1) + '.';
-    if (bytes.length > REPLAY_BYTES_MAX) return name + ' is too long to be a replay.';
     return null;
   }
 
+  function base64(bytes) {
+    var text = '';
+    for (var i = 0; i < bytes.length; i += 32768)
+      text += String.fromCharCode.apply(null, bytes.subarray(i, i + 32768));
+    return btoa(text);
+  }
+
+  function unbase64(text) {
+    var chars = atob(text);
+    var bytes = new Uint8Array(chars.length);
+    for (var i = 0; i < chars.length; i++) bytes[i] = chars.charCodeAt(i);
+    return bytes;
+  }
+
+  // A file too long is refused by its size, before any of it is read.
   function watchReplay(file) {
     if (!file || run) return;
+    if (file.size > REPLAY_BYTES_MAX) {
+      showReplayLine(quoted(file.name) + ' is too long to be a replay.');
+      return;
+    }
     file.arrayBuffer().then(function (buffer) {
       var bytes = new Uint8Array(buffer);
       var refusal = replayRefusal(file.name, bytes);
@@ -485,15 +519,14 @@
         return;
       }
       try {
-        sessionStorage.setItem(REPLAY_WAITING, JSON.stringify({ name: file.name,
-          text: new TextDecoder('latin1').decode(bytes) }));
+        sessionStorage.setItem(REPLAY_WAITING, JSON.stringify({ name: file.name, bytes: base64(bytes) }));
       } catch (error) {
-        showReplayLine(file.name + ' cannot be watched: this browser keeps no room for it.');
+        showReplayLine(quoted(file.name) + ' cannot be watched: this browser keeps no room for it.');
         return;
       }
       window.location.reload();
     }, function (error) {
-      showReplayLine(file.name + ' cannot be read: ' + error.message);
+      showReplayLine(quoted(file.name) + ' cannot be read: ' + error.message);
     });
   }
 
@@ -508,9 +541,7 @@
     }
     if (!kept) return null;
     var replay = JSON.parse(kept);
-    var bytes = new Uint8Array(replay.text.length);
-    for (var i = 0; i < replay.text.length; i++) bytes[i] = replay.text.charCodeAt(i) & 255;
-    return { name: replay.name, bytes: bytes };
+    return { name: replay.name, bytes: unbase64(replay.bytes) };
   }
 
   // The program's settings to watch it: the replay as its pad script.
@@ -520,7 +551,7 @@
     var path = REPLAY_AT + '/' + 'watched.replay';
     var contents = {};
     contents[path] = watching.bytes;
-    showReplayLine('Watching the replay ' + watching.name + '. Escape ends it.');
+    showReplayLine('Watching the replay ' + quoted(watching.name) + '. Start (Escape) ends it.');
     return { start: REPLAY_AT, env: { KORVEL_PAD_SCRIPT: path }, contents: contents };
   }
 
@@ -530,7 +561,7 @@
   }
 
   function replayEnded(status) {
-    endedText.textContent = status === 0 ? 'The replay ' + watching.name + ' has ended.' :
+    endedText.textContent = status === 0 ? 'The replay ' + quoted(watching.name) + ' has ended.' :
       'The replay stopped with an error (status ' + status + ').';
     showReplayLine('The replay has ended.');
   }
@@ -557,10 +588,7 @@
     if (!run) return Promise.resolve(null);
     run.contents = {};
     Object.keys(run.files || {}).forEach(function (path) {
-      var text = atob(run.files[path]);
-      var bytes = new Uint8Array(text.length);
-      for (var i = 0; i < text.length; i++) bytes[i] = text.charCodeAt(i);
-      run.contents[path] = bytes;
+      run.contents[path] = unbase64(run.files[path]);
     });
     return Promise.resolve(run);
   }

@@ -1,7 +1,7 @@
 #include "game/juego.h"
 #include <cstdio>
 #include "gfx/batch.h"
-#include "platform/console.h"
+#include "platform/platform.h"
 #include "platform/pad.h"
 
 static const int INICIO_X = 5, INICIO_Y = 0;
@@ -79,17 +79,17 @@ bool Juego::fotograma(SDL_Surface* screen)
 {
   fotogramas++;
   contar();
-  console::poll(&evento);
+  platform::poll(&evento);
   int desde = posy;
   if (!mover()) {
-    console::trace("E start");
+    platform::trace("E start");
     unload();
     return false;
   }
   caer();
   colocar();
   if (!aterrizar(desde)) {
-    console::trace("E lost");
+    platform::trace("E lost");
     pierde(screen);
     unload();
     return false;
@@ -97,7 +97,7 @@ bool Juego::fotograma(SDL_Surface* screen)
   tocarsuelo();
   barrer();
   dibujar(screen);
-  console::present(screen);
+  platform::present(screen);
   trazar();
   return true;
 }
@@ -122,23 +122,23 @@ bool Juego::mover()
   if (evento.type != SDL_JOYBUTTONDOWN)
     return true;
   switch (evento.jbutton.button) {
-  case console::PAD_LEFT:
+  case platform::PAD_LEFT:
     if (esperamov == 0 && calcularizq(posx, posy) == 0)
       posx--;
     break;
-  case console::PAD_RIGHT:
+  case platform::PAD_RIGHT:
     if (esperamov == 0 && calcularder(posx, posy) == 0)
       posx++;
     break;
-  case console::PAD_DOWN:
+  case platform::PAD_DOWN:
     if (esperamov == 0)
       posy++;
     break;
-  case console::PAD_B:
+  case platform::PAD_B:
     if (esperagiro == 0)
       pieza(actual).voltear();
     break;
-  case console::PAD_START:
+  case platform::PAD_START:
     return false;
   }
   return true;
@@ -247,7 +247,7 @@ void Juego::trazar()
     for (int fila = 0; fila < FILAS; fila++)
       tablero[columna * FILAS + fila] = char('0' + red[columna][fila]);
   tablero[COLUMNAS * FILAS] = 0;
-  console::trace("G %d %d %d %d %d %d %d %d %d %d %d %s %s", fotogramas, actual, posx, posy, caida,
+  platform::trace("G %d %d %d %d %d %d %d %d %d %d %d %s %s", fotogramas, actual, posx, posy, caida,
                  esperamov, esperagiro, puntos, barrax, ritmo, pasos, tipos, tablero);
 }
 
@@ -255,8 +255,8 @@ void Juego::pierde(SDL_Surface* screen)
 {
   pantalla.putall(screen, 0, 0);
   fuente.write(screen, "YOU LOOSE!!!!", PIERDE_X, PIERDE_Y, color);
-  console::present(screen);
-  console::wait(PIERDE_MS);
+  platform::present(screen);
+  platform::wait(PIERDE_MS);
 }
 
 void Juego::unload()

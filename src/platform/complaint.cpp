@@ -2,7 +2,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-namespace console {
+namespace platform {
 
 static bool lost_a_write = false;
 

@@ -3,7 +3,7 @@
 
 // The lines on standard error about what went wrong, and the status a run
 // ends with because of them.
-namespace console {
+namespace platform {
 
 // How a run ends other than well.
 static const int EXIT_REFUSED = 2;   // a setting that cannot be used

@@ -1,7 +1,7 @@
 #include "platform/controller.h"
 #include <initializer_list>
 
-namespace console {
+namespace platform {
 
 // The standard layout's numbers for the controls that matter.
 static const Uint8 BUTTON_SOUTH = 0, BUTTON_EAST = 1, BUTTON_START = 6;

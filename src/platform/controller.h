@@ -2,7 +2,7 @@
 #include <SDL.h>
 #include "platform/pad.h"
 
-namespace console {
+namespace platform {
 
 // A game controller in the standard layout, seen as joystick 0, read as the
 // console's pad: each pad button is down while any of its sources is held.

@@ -5,7 +5,7 @@
 #include "platform/logs.h"
 #include "platform/polls.h"
 
-namespace console {
+namespace platform {
 
 int finish()
 {

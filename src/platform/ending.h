@@ -1,7 +1,7 @@
 #pragma once
 
 // How a run ends: its files closed, with the status what went wrong calls for.
-namespace console {
+namespace platform {
 
 // Closes the recording and the trace, telling any write that failed; the
 // status the run ends with: EXIT_LOST after a failed write, else 0.

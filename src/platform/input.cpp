@@ -9,7 +9,7 @@
 #include "platform/video.h"
 #include "platform/window_keys.h"
 
-namespace console {
+namespace platform {
 
 static const struct { SDLKey key; Uint8 button; } KEYS[] = {
   {SDLK_UP, PAD_UP}, {SDLK_LEFT, PAD_LEFT}, {SDLK_DOWN, PAD_DOWN}, {SDLK_RIGHT, PAD_RIGHT},

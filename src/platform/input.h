@@ -3,7 +3,7 @@
 #include "platform/settings.h"
 
 // The pad, the script and the poll.
-namespace console {
+namespace platform {
 
 // Takes the player's script over.
 void start_input(PlayerSettings& player);

@@ -8,7 +8,7 @@
 #include "platform/polls.h"
 #include "platform/script.h"
 
-namespace console {
+namespace platform {
 
 // A file the run writes as it goes. A write that fails is told once, and
 // the file is given up; play goes on.

@@ -4,7 +4,7 @@
 
 // The recording and the trace: the files a run writes line by line as it
 // plays, each line out whole as it is written.
-namespace console {
+namespace platform {
 
 void start_logs(PlayerSettings const& player);
 

@@ -1,7 +1,7 @@
 #pragma once
 #include <SDL.h>
 
-namespace console {
+namespace platform {
 
 // The pad buttons as the console numbers them, all on joystick 0.
 static const Uint8 PAD_UP = 0, PAD_LEFT = 2, PAD_DOWN = 4, PAD_RIGHT = 6, PAD_START = 8, PAD_B = 13;

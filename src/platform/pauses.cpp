@@ -3,7 +3,7 @@
 #include "platform/pacing.h"
 #include "platform/window_keys.h"
 
-namespace console {
+namespace platform {
 
 // How often a pause looks at the window keys.
 static const Clock::duration WAKE = std::chrono::milliseconds(10);
@@ -19,6 +19,7 @@ void wait(Uint32 ms)
 {
   if (fast)
     return;
+  show_held_frame();
   Clock::time_point end = Clock::now() + std::chrono::milliseconds(ms);
   for (Clock::time_point now = Clock::now(); now < end; now = Clock::now()) {
     window_keys_only();

@@ -3,7 +3,7 @@
 #include "platform/settings.h"
 
 // The fixed pauses of the intro, the notices and the game over.
-namespace console {
+namespace platform {
 
 void start_pauses(PlayerSettings const& player);
 

@@ -1,6 +1,6 @@
 #include "platform/polls.h"
 
-namespace console {
+namespace platform {
 
 static int polls = 0;
 

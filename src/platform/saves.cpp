@@ -8,7 +8,7 @@
 #include "platform/complaint.h"
 #include "platform/system.h"
 
-namespace console {
+namespace platform {
 
 static const int CLASHES_MAX = 99;   // shots within one millisecond
 static char const* const SHOT = "shot";

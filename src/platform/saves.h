@@ -5,7 +5,7 @@
 
 // The files the player's window keys and a pad script save: screenshots and
 // replays.
-namespace console {
+namespace platform {
 
 class Saved {
 public:

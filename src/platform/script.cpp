@@ -6,7 +6,7 @@
 #include <strings.h>
 #include "platform/system.h"
 
-namespace console {
+namespace platform {
 
 static const int BUTTON_LAST = 255;
 // Hours of play, and never more than the memory of a small machine can hold,

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-namespace console {
+namespace platform {
 
 enum class Order : Uint8 { down, up, shot, end };
 

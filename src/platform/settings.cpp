@@ -7,12 +7,12 @@
 #include "platform/system.h"
 #include "platform/window_size.h"
 
-namespace console {
+namespace platform {
 
 static const int COMPAT_PATCH_FIRST = 50;
 
 enum { WINDOW_SCALING, SCALE_METHOD, SYNC_TO_VBLANK, AUDIO_DRIVER, GAME_CONTROLLERS };
-static char const* const NAMES[Settings::COUNT] = {
+static char const* const NAMES[LibrarySettings::COUNT] = {
   "SDL12COMPAT_WINDOW_SCALING", "SDL12COMPAT_SCALE_METHOD", "SDL12COMPAT_SYNC_TO_VBLANK", "SDL_AUDIODRIVER",
   "SDL12COMPAT_USE_GAME_CONTROLLERS"};
 
@@ -117,7 +117,7 @@ bool PlayerSettings::read(Lookup lookup)
          read_scale(lookup) && read_paths(lookup);
 }
 
-void Settings::supply(PlayerSettings const& player)
+void LibrarySettings::supply(PlayerSettings const& player)
 {
   take_back();
   char const* values[COUNT] = {};
@@ -137,8 +137,8 @@ void Settings::supply(PlayerSettings const& player)
     }
 }
 
-// A value changed since the layer set it is someone else's and stays.
-void Settings::take_back()
+// A value changed since the platform set it is someone else's and stays.
+void LibrarySettings::take_back()
 {
   for (int i = 0; i < COUNT; i++) {
     char const* value = getenv(NAMES[i]);

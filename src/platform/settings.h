@@ -3,7 +3,7 @@
 #include "platform/script.h"
 #include "platform/system.h"
 
-namespace console {
+namespace platform {
 
 // The player's settings, read and checked whole before anything is applied,
 // so that a refused one leaves nothing half set. An empty variable counts as
@@ -31,14 +31,14 @@ private:
   bool read_paths(Lookup lookup);
 };
 
-// What the layer gives the SDL library through the environment: each setting
+// What the platform gives the SDL library through the environment: each setting
 // only where the player has not set it, and each taken back before the
 // hand-off, so that the menu program starts with the player's environment.
-class Settings {
+class LibrarySettings {
 public:
   static const int COUNT = 5;
 
-  char const* supplied[COUNT] = {};   // the value the layer set, or null
+  char const* supplied[COUNT] = {};   // the value the platform set, or null
   char fitted[12] = {};               // the scale that fits the display, as text
 
   void supply(PlayerSettings const& player);

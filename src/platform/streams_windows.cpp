@@ -6,7 +6,7 @@
 #include <SDL.h>
 #include "platform/text_windows.h"
 
-namespace console {
+namespace platform {
 
 static wchar_t const* const BOX_TITLE = L"korvel";
 
@@ -147,6 +147,6 @@ static void tell_the_end(int status)
 extern "C" [[noreturn]] void __real_exit(int status);
 extern "C" [[noreturn]] void __wrap_exit(int status)
 {
-  console::tell_the_end(status);
+  platform::tell_the_end(status);
   __real_exit(status);
 }

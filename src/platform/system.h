@@ -4,7 +4,7 @@
 
 // What differs between the systems korvel runs on; the rest of the platform
 // asks here and never knows which one it is.
-namespace console {
+namespace platform {
 
 // Where a setting's text comes from: the environment in play, given texts in
 // tests and fuzzing. Null for a variable that is not set.

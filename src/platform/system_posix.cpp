@@ -6,7 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace console {
+namespace platform {
 
 static const mode_t FOLDER_MODE = 0700, FILE_MODE = 0644;
 static char const* const PLATFORM_MENU_DIR = "/usr/gp2x";

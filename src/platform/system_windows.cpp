@@ -14,7 +14,7 @@
 #include "platform/streams_windows.h"
 #include "platform/text_windows.h"
 
-namespace console {
+namespace platform {
 
 // The longest path Windows hands over, in UTF-16 units.
 static const DWORD PATH_UNITS_MAX = 32768;

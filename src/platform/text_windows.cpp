@@ -1,6 +1,6 @@
 #include "platform/text_windows.h"
 
-namespace console {
+namespace platform {
 
 std::string utf8(wchar_t const* text, int units)
 {

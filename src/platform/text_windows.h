@@ -3,7 +3,7 @@
 #include <string>
 
 // Windows speaks UTF-16; korvel's lines and names are UTF-8.
-namespace console {
+namespace platform {
 
 // `units` UTF-16 units of `text`, or all of it up to its zero.
 std::string utf8(wchar_t const* text, int units = -1);

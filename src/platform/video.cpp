@@ -3,7 +3,7 @@
 #include "platform/pacing.h"
 #include "platform/window_size.h"
 
-namespace console {
+namespace platform {
 
 static char const* const TITLE = "korvel";
 

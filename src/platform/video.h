@@ -5,7 +5,7 @@
 // The present: what the game drew reaches the window, titled, in full screen
 // from the first frame where the player asked. The screen as last presented
 // is kept here, as F12 and a script's shots save what the player sees.
-namespace console {
+namespace platform {
 
 void start_video(PlayerSettings const& player);
 

@@ -10,7 +10,7 @@
 #include "platform/video.h"
 #include "platform/window_size.h"
 
-namespace console {
+namespace platform {
 
 class WindowKeys {
 public:

@@ -3,7 +3,7 @@
 #include "platform/settings.h"
 
 // Full screen, F12 and F9, during play and during pauses.
-namespace console {
+namespace platform {
 
 void start_window_keys(PlayerSettings const& player);
 // True when the event was the window's, and acted on; `poll` is the first

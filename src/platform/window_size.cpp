@@ -3,7 +3,7 @@
 #include <dlfcn.h>
 #endif
 
-namespace console {
+namespace platform {
 
 static const int SCREEN_W = 320, SCREEN_H = 240;
 static const int DESKTOP_MARGIN_W = 64, DESKTOP_MARGIN_H = 96;

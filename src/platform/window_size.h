@@ -3,7 +3,7 @@
 
 // The window's scale where the player names none: the largest whole
 // multiple of the screen whose window, title bar included, fits the display.
-namespace console {
+namespace platform {
 
 // What the display leaves for the window's picture, in pixels.
 struct Area {

@@ -62,22 +62,23 @@ int TTF12_FontHeight(SDL12_Font const* font)
   return TTF_FontAscent(font->font) - TTF_FontDescent(font->font) + 1;
 }
 
-// One glyph's box as 2.0 keeps it.
+// One glyph's box as 2.0 keeps it. Latin-1, all korvel writes, fits the
+// 16-bit glyph calls that every SDL2_ttf release has.
 struct Glyph {
-  Uint32 ch;
+  Uint16 ch;
   int minx, maxx, miny, maxy, advance;
 };
 
-static bool measured(TTF_Font* font, Uint32 ch, Glyph& glyph)
+static bool measured(TTF_Font* font, Uint16 ch, Glyph& glyph)
 {
   glyph.ch = ch;
-  return TTF_GlyphMetrics32(font, ch, &glyph.minx, &glyph.maxx, &glyph.miny, &glyph.maxy, &glyph.advance) == 0;
+  return TTF_GlyphMetrics(font, ch, &glyph.minx, &glyph.maxx, &glyph.miny, &glyph.maxy, &glyph.advance) == 0;
 }
 
 // 2.0's kerning: the kerning table's pairs, whole pixels.
-static int kerning(TTF_Font* font, Uint32 previous, Uint32 ch)
+static int kerning(TTF_Font* font, Uint16 previous, Uint16 ch)
 {
-  return previous ? TTF_GetFontKerningSizeGlyphs32(font, previous, ch) : 0;
+  return previous ? TTF_GetFontKerningSizeGlyphs(font, previous, ch) : 0;
 }
 
 // The line's size by 2.0's rules: from the leftmost ink to the furthest
@@ -85,7 +86,7 @@ static int kerning(TTF_Font* font, Uint32 previous, Uint32 ch)
 static bool line_size(TTF_Font* font, unsigned char const* text, int ascent, int height, int* w, int* h)
 {
   int x = 0, minx = 0, maxx = 0, miny = 0;
-  Uint32 previous = 0;
+  Uint16 previous = 0;
   for (unsigned char const* ch = text; *ch; ch++) {
     Glyph glyph;
     if (!measured(font, *ch, glyph))
@@ -112,7 +113,7 @@ static bool line_size(TTF_Font* font, unsigned char const* text, int ascent, int
 // soft hyphen) keeps its place in the line but shows no ink.
 static void lay(TTF_Font* font, Glyph const& glyph, int left, int top, SDL12_Surface* line)
 {
-  SDL_Surface* drawn = TTF_RenderGlyph32_Blended(font, glyph.ch, SDL_Color{0, 0, 0, OPAQUE});
+  SDL_Surface* drawn = TTF_RenderGlyph_Blended(font, glyph.ch, SDL_Color{0, 0, 0, OPAQUE});
   if (!drawn)
     return;
   SDL_LockSurface(drawn);
@@ -158,7 +159,7 @@ SDL12_Surface* TTF12_RenderText_Blended(SDL12_Font* font, char const* text, SDL1
   // Every pixel the colour, transparent until a glyph's ink is added.
   SDL12_FillRect(line, 0, Uint32(color.r) << 16 | Uint32(color.g) << 8 | color.b);
   int x = 0;
-  Uint32 previous = 0;
+  Uint16 previous = 0;
   for (unsigned char const* ch = chars; *ch; ch++) {
     Glyph glyph;
     if (!measured(ttf, *ch, glyph)) {

@@ -1,13 +1,13 @@
 #include "shell/play.h"
 #include <cstdio>
 #include <cstdlib>
-#include "platform/console.h"
+#include "platform/platform.h"
 #include "shell/window.h"
 
 Ending play_korvel()
 {
   Ending ending;
-  console::configure();
+  platform::configure();
   atexit(SDL_Quit);
   static Window window;
   if (window.initSDL() == 1) {
@@ -20,6 +20,6 @@ Ending play_korvel()
   // Standard output goes out whole before the menu program replaces the
   // process; a failed write, told as it happened, only sets the status.
   fflush(stdout);
-  ending.status = console::finish();
+  ending.status = platform::finish();
   return ending;
 }

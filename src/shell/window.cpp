@@ -1,7 +1,7 @@
 #include "shell/window.h"
 #include <cstdio>
 #include <SDL_ttf.h>
-#include "platform/console.h"
+#include "platform/platform.h"
 #include "platform/pad.h"
 
 static const int SCREEN_W = 320, SCREEN_H = 240, SCREEN_BPP = 16;
@@ -46,7 +46,7 @@ void Window::intro()
 {
   fondointro.load("Data/intro.bmp", 0);
   fondointro.putall(screen, 0, 0);
-  console::present(screen);
+  platform::present(screen);
   fondomenu.load("Data/menu.bmp", 0);
   fondochallenges.load("Data/challenges.bmp", 0);
   anima.load("Data/anima1.png", 7, 554);
@@ -56,8 +56,8 @@ void Window::intro()
   espera = -1;
   fuente.load("Data/font.ttf", 13);
   color = SDL_Color{0, 0, 0, 0};
-  console::wait(INTRO_MS);
-  console::present(screen);
+  platform::wait(INTRO_MS);
+  platform::present(screen);
 }
 
 // The button of a button-down record, or -1: nothing else is acted on.
@@ -70,10 +70,10 @@ static void move_cursor(int button, int& seleccion, int& espera)
 {
   if (espera != 0)
     return;
-  if (button == console::PAD_UP) {
+  if (button == platform::PAD_UP) {
     seleccion -= CURSOR_STEP;
     espera = 1;
-  } else if (button == console::PAD_DOWN) {
+  } else if (button == platform::PAD_DOWN) {
     seleccion += CURSOR_STEP;
     espera = 1;
   }
@@ -102,7 +102,7 @@ void Window::initMenu()
 int Window::readpad()
 {
   avanzar(espera, ESPERA_BOUND);
-  console::poll(&evento);
+  platform::poll(&evento);
   int button = pressed(evento);
   move_cursor(button, seleccion, espera);
   return button;
@@ -110,7 +110,7 @@ int Window::readpad()
 
 bool Window::menuframe()
 {
-  if (readpad() == console::PAD_B) {
+  if (readpad() == platform::PAD_B) {
     if (seleccion == ENTRY_CHALLENGE) {
       challenges();
     } else if (seleccion == ENTRY_ABOUT) {
@@ -118,7 +118,7 @@ bool Window::menuframe()
       aviso("made by the korvel team, 2026");
     } else if (seleccion == ENTRY_SALIR) {
       aviso("coming soon!!!!!");
-      console::trace("X");
+      platform::trace("X");
       unloadall();
       return false;
     } else {
@@ -132,8 +132,8 @@ bool Window::menuframe()
     fuente.write(screen, item.label, LABEL_X, item.entry + LABEL_BELOW_CURSOR, color);
   selector.putall(screen, CURSOR_X, seleccion);
   anima.animar(screen, ANIMA_X, ANIMA_Y);
-  console::present(screen);
-  console::trace("M %d %d", seleccion, espera);
+  platform::present(screen);
+  platform::trace("M %d %d", seleccion, espera);
   return true;
 }
 
@@ -147,7 +147,7 @@ void Window::challenges()
 
 bool Window::challengesframe()
 {
-  if (readpad() == console::PAD_B) {
+  if (readpad() == platform::PAD_B) {
     if (seleccion != ENTRY_FIRST) {
       aviso("Este modo aun no esta implementado");
       return false;
@@ -163,8 +163,8 @@ bool Window::challengesframe()
   fuente.write(screen, "PRUEBA", LABEL_X, ENTRY_FIRST + LABEL_BELOW_CURSOR, color);
   fuente.write(screen, "SALIR", LABEL_X, ENTRY_SALIR + LABEL_BELOW_CURSOR, color);
   selector.putall(screen, CURSOR_X, seleccion);
-  console::present(screen);
-  console::trace("C %d %d", seleccion, espera);
+  platform::present(screen);
+  platform::trace("C %d %d", seleccion, espera);
   return true;
 }
 
@@ -172,9 +172,9 @@ void Window::aviso(char const* texto)
 {
   fondomenu.putall(screen, 0, 0);
   fuente.write(screen, texto, AVISO_X, AVISO_Y, color);
-  console::present(screen);
-  console::trace("A %s", texto);
-  console::wait(AVISO_MS);
+  platform::present(screen);
+  platform::trace("A %s", texto);
+  platform::wait(AVISO_MS);
 }
 
 void Window::unloadall()

@@ -11,9 +11,9 @@
 // twice as long as it holds.
 static const size_t HELD_PER_BYTE = 3, HELD_AT_LEAST = 64;
 
-static size_t held(console::Script const& script)
+static size_t held(platform::Script const& script)
 {
-  return script.commands.capacity() * sizeof(console::Command) + script.shot_files.capacity();
+  return script.commands.capacity() * sizeof(platform::Command) + script.shot_files.capacity();
 }
 
 static void read_and_play(std::string const& text, bool replay)
@@ -21,7 +21,7 @@ static void read_and_play(std::string const& text, bool replay)
   FILE* file = fmemopen(const_cast<char*>(text.data()), text.size(), "r");
   if (!file)
     return;
-  console::Script script;
+  platform::Script script;
   bool good = script.read(file, "/start");
   fclose(file);
   if ((!good && script.why.empty()) || script.replay != replay)
@@ -29,8 +29,8 @@ static void read_and_play(std::string const& text, bool replay)
   if (held(script) > HELD_PER_BYTE * text.size() + HELD_AT_LEAST)
     __builtin_trap();
   while (good && script.next < script.commands.size()) {
-    console::Command const& command = script.take();
-    if (command.order == console::Order::shot && (replay || script.take_shot_file().empty()))
+    platform::Command const& command = script.take();
+    if (command.order == platform::Order::shot && (replay || script.take_shot_file().empty()))
       __builtin_trap();
   }
 }
@@ -40,6 +40,6 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size)
   std::string text(reinterpret_cast<char const*>(data), size);
   std::string first = text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? text.substr(3) : text;
   read_and_play(text, first.compare(0, 15, "# korvel replay") == 0);
-  read_and_play(std::string(console::replay_first_line()) + "\n" + text, true);
+  read_and_play(std::string(platform::replay_first_line()) + "\n" + text, true);
   return 0;
 }

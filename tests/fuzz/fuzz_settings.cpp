@@ -45,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size)
     values[COUNT - 1] = path;
   if (ftruncate(script, 0) != 0 || pwrite(script, input.data() + at, input.size() - at, 0) < 0)
     return 0;
-  console::PlayerSettings player;
+  platform::PlayerSettings player;
   if (!player.read(given) && player.refusal.compare(0, 8, "korvel: ") != 0)
     __builtin_trap();
   return 0;

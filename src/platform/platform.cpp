@@ -1,4 +1,4 @@
-#include "platform/console.h"
+#include "platform/platform.h"
 #include <cstdio>
 #include <cstdlib>
 #include "platform/pacing.h"
@@ -6,9 +6,9 @@
 #include "platform/system.h"
 #include "platform/window_keys.h"
 
-namespace console {
+namespace platform {
 
-static Settings sdl_settings;
+static LibrarySettings sdl_settings;
 
 static char const* from_environment(char const* name)
 {

@@ -12,7 +12,7 @@
 // presents once (video.h) per frame, the pauses wait (pauses.h), the trace is
 // the logs' (logs.h), the run's end the ending's (ending.h); nothing else in
 // the program knows the machine. Here the run starts those rooms and hands the console back.
-namespace console {
+namespace platform {
 
 // Reads the environment and prepares SDL's settings; called before SDL_Init.
 // Bad settings end the process with status EXIT_REFUSED.
