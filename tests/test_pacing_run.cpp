@@ -75,6 +75,9 @@ TEST(PacingRun, OnEveryDisplayRateSixtyFramesASecondAndEachPauseHoldsItsPicture)
 {
   if (getenv("KORVEL_EMULATOR") && *getenv("KORVEL_EMULATOR"))
     GTEST_SKIP() << "an emulated korvel keeps no machine's time";
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "a sanitized korvel keeps no machine's time, and the stand-in is loaded before the sanitizer";
+#endif
   ASSERT_TRUE(getenv("KORVEL_DISPLAY_STANDIN"));
   std::string script = temp_path("rates.pad");
   write_file(script, SESSION);

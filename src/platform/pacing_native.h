@@ -17,7 +17,7 @@ public:
 // a refresh, so those returns lie on the display's grid of refreshes.
 class Refreshes {
 public:
-  static const int KEPT = 16;
+  static constexpr int KEPT = 16;
   Clock::time_point returned[KEPT];
   bool blocked[KEPT];
   int flips = 0;
