@@ -11,7 +11,7 @@ from webproof.common import (END_SCRIPT, NATIVE_TOOL, ROOT, RUNNER, SCALE, SCREE
                              native, web, webpage, write)
 
 # The repository's scripts; @SHOTS@ is the folder their shots go into.
-PLAYS = [("walk", "packaging/walk.pad"), ("port-proof", "tools/port-proof.pad"),
+PLAYS = [("walk", "packaging/walk.pad"), ("port-proof", "tools/lib/port-proof.pad"),
          ("timedemo", "bench/timedemo.pad")]
 # Settings the native build refuses, each with the script it is played with.
 REFUSALS = [

@@ -1,6 +1,6 @@
 """Proves korvel-web.zip, written by ./release, against the native build.
 
-In each engine (Chromium, Firefox, WebKit; tools/webpage.py):
+In each engine (Chromium, Firefox, WebKit; tools/lib/webpage.py):
 - the repository's pad scripts played through tools/web-run give the native
   build's trace, recording, standard output, status and shots, byte for byte;
 - the page at 1280 x 1024 shows the screen at 960 x 720, each pixel a sharp

@@ -1,7 +1,7 @@
 # The libraries of the browser and Windows builds: zlib, libpng, FreeType
 # (with zlib and libpng; no bzip2, brotli or HarfBuzz), SDL2, SDL2_image (PNG
 # through libpng, and BMP) and SDL2_ttf (over that FreeType), built from Debian
-# 12's sources with Debian's patches (tools/debian-source.sh).
+# 12's sources with Debian's patches (tools/lib/debian-source.sh).
 #
 #   web      Debian's emscripten; static libraries, built for size. SDL2 keeps
 #            its audio subsystem: the game starts it (on the dummy driver).
@@ -10,7 +10,7 @@
 #            inside the DLLs that use them; GCC's runtime linked in, so the
 #            DLLs ask only for Windows' own DLLs and each other.
 #
-# Sourced from the repository's top folder, after tools/deps.sh:
+# Sourced from the repository's top folder, after tools/lib/deps.sh:
 #   need $WEB_PACKAGES; prefix=$(cross_libs web)
 # prints the install prefix (include/, lib/, lib/pkgconfig/, bin/, each
 # source's debian/copyright as share/licenses/SOURCE.copyright, and the
@@ -23,7 +23,7 @@
 # build replaces the older one of its target; a build is made in a temporary
 # folder, one at a time for each target, and renamed only once whole.
 
-. tools/debian-source.sh
+. tools/lib/debian-source.sh
 
 CROSS_LIBS_SUITE=bookworm
 CROSS_LIBS_SOURCES="zlib libpng1.6 freetype libsdl2 libsdl2-image libsdl2-ttf"
@@ -46,7 +46,7 @@ cross_libs_key() {
 "
   done
   eval "toolchain=\$CROSS_LIBS_TOOLCHAIN_$1"
-  { printf %s "$listed"; dpkg-query -W $toolchain 2>&1; cat tools/cross-libs.sh "cmake/$(cross_libs_toolchain "$1")"; } |
+  { printf %s "$listed"; dpkg-query -W $toolchain 2>&1; cat tools/lib/cross-libs.sh "cmake/$(cross_libs_toolchain "$1")"; } |
     md5sum | cut -c1-16
 }
 

@@ -1,8 +1,8 @@
 # A controller plugged in after korvel starts, pulled out mid-game holding a
 # direction and plugged in again, where players are: the pad probe
-# (tools/pad-probe.c) loaded into the game, which plays tools/pad-probe.pad.
+# (tools/lib/pad-probe.c) loaded into the game, which plays tools/lib/pad-probe.pad.
 # Sourced from the top folder by the proofs.
-PAD_PROBE_PAD=tools/pad-probe.pad
+PAD_PROBE_PAD=tools/lib/pad-probe.pad
 # The pad events such a play records, in order: the pulled-out controller
 # lets go of the direction it held, and plays again once plugged back in.
 PAD_PROBE_EVENTS="down 13,up 13,down 13,up 13,down 6,up 6,down 2,up 2,down 8,up 8,end"
@@ -13,7 +13,7 @@ PAD_PROBE_SETTINGS="SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS=1 KORVEL_PAD_RECORD=rec
 # pad_probe_build COMPILER FILE: the probe, built by COMPILER (a C compiler
 # of the game's architecture) as the shared object FILE.
 pad_probe_build() {
-  "$1" -shared -fPIC -O2 -Wall -Wextra -Werror -o "$2" tools/pad-probe.c
+  "$1" -shared -fPIC -O2 -Wall -Wextra -Werror -o "$2" tools/lib/pad-probe.c
 }
 
 # pad_probe_check FOLDER: the play in FOLDER (its record and trace) recorded

@@ -1,5 +1,5 @@
 # Clean Debian systems, made by mmdebstrap through this machine's own apt
-# sources (tools/debian-source.sh) and kept, unpacked, in one cache for every
+# sources (tools/lib/debian-source.sh) and kept, unpacked, in one cache for every
 # caller: the systems the Linux archives are built against and proven in,
 # and those the package and a newcomer's commands are proven in. Sourced.
 #
@@ -7,7 +7,7 @@
 #
 # Several programs may ask for the same system at once: one makes it while
 # the others wait, and a system appears in its place whole or not at all.
-. tools/debian-source.sh
+. tools/lib/debian-source.sh
 DEBIAN_ROOT_CACHE=${KORVEL_ROOT_CACHE:-${XDG_CACHE_HOME:-$HOME/.cache}/korvel/roots}
 
 # debian_root SUITE ARCH VARIANT PACKAGES [listed]: prints the folder of a

@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Drops from an ELF library its needs of glibc versions newer than a ceiling.
 
-    tools/drop-version-needs.py LIBRARY CEILING      (e.g. 2.31)
+    tools/lib/drop-version-needs.py LIBRARY CEILING      (e.g. 2.31)
 
 A need may go only once no symbol is bound to that version any more (patchelf
 --clear-symbol-version unbinds them): the loader checks every version a

@@ -3,8 +3,8 @@
 # ports carry Debian 12's (2.12.1), built from Debian 12's own source with its
 # patches against the Debian 11 system the game is built against, with the
 # features of Debian 12's libfreetype6 (zlib, libpng, brotli; no bzip2, no
-# HarfBuzz); the x86-64 archive carries the same. Sourced after tools/arm.sh. The source is the newest Debian 12
-# offers today, through this machine's own apt (tools/debian-source.sh), which
+# HarfBuzz); the x86-64 archive carries the same. Sourced after tools/lib/arm.sh. The source is the newest Debian 12
+# offers today, through this machine's own apt (tools/lib/debian-source.sh), which
 # holds it to the archive's signed index; the ports' proof holds the screens
 # it draws to the native build's.
 FREETYPE_SUITE=bookworm
@@ -46,7 +46,7 @@ port_freetype() {
   triplet=$(arch_fact "$arch" triplet) || exit 1
   source=$(freetype_source) || exit 1
   built=$(freetype_cache)/$arch-$( { echo "$sysroot $FREETYPE_CONFIGURE"; cat "$sysroot/.made" \
-    "$source/.debian-version" tools/port-freetype.sh; } | md5sum | cut -c1-12)
+    "$source/.debian-version" tools/lib/port-freetype.sh; } | md5sum | cut -c1-12)
   if [ ! -e "$built/.built" ]; then
     # Only the build for the present system and script is kept.
     rm -rf "${built%-*}"-*

@@ -3,7 +3,7 @@
  * controller, worked from inside the game's process, where SDL2 keeps its
  * devices. Loaded ahead of the game (LD_PRELOAD), it stands in front of
  * SDL2's SDL_PollEvent and acts each time the game has read SDL2's queue
- * empty, so a play through the proofs' pad script (tools/pad-probe.sh) is
+ * empty, so a play through the proofs' pad script (tools/lib/pad-probe.sh) is
  * the same whatever the machine's speed. It calls only SDL2 functions that
  * release 2.0.14 has, and nothing of the C library, so one build loads on
  * any glibc. */

@@ -1,7 +1,7 @@
 # Clean Debian systems for the proofs that must not lean on this machine's
 # packages. Sourced from the top folder; needs root and mmdebstrap. A system
 # is made once per suite and package list into the cache of clean systems
-# (tools/debian-root.sh), and each run enters a fresh copy of it, in a
+# (tools/lib/debian-root.sh), and each run enters a fresh copy of it, in a
 # folder the caller holds:
 #
 #   root=
@@ -12,7 +12,7 @@
 #   clean_root_leave "$root"
 #
 # The chroot runs a system of this machine's own architecture.
-. tools/debian-root.sh
+. tools/lib/debian-root.sh
 
 # clean_root_traps COMMAND: runs the shell command at exit, and an interrupt
 # ends the script (which then runs it too).

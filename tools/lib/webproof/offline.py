@@ -80,7 +80,7 @@ def updated(proof, browser, port):
     for name in [name for name in VERSIONED if name.endswith((".js", ".css"))]:
         with open(os.path.join(new, name), "a") as out:
             out.write("\n/* another build */\n")
-    subprocess.run([os.path.join(ROOT, "tools", "web-finish"), new], check=True)
+    subprocess.run([os.path.join(ROOT, "tools", "lib", "web-finish"), new], check=True)
     builds = {build_version(page): page for page in (proof.page, new)}
     if len(builds) != 2:
         return ["a build of other files has the same version, %s" % build_version(new)]

@@ -5,7 +5,7 @@ documents are held to: the page's keys, gamepad and help line are the
 desktop's. With them goes a replay's first line, as src/platform/script.cpp
 writes it with the project's version, by which the page knows a replay.
 
-  tools/web-controls.py CONTROLS_TSV SCRIPT_CPP VERSION OUTPUT
+  tools/lib/web-controls.py CONTROLS_TSV SCRIPT_CPP VERSION OUTPUT
 """
 
 import json
@@ -96,7 +96,7 @@ def controls(path):
 def main():
     table = controls(sys.argv[1])
     with open(sys.argv[4], "w") as out:
-        out.write("// Made from packaging/controls.tsv by tools/web-controls.py; the table is the one to edit.\n")
+        out.write("// Made from packaging/controls.tsv by tools/lib/web-controls.py; the table is the one to edit.\n")
         out.write("var KORVEL_CONTROLS = %s;\n" % json.dumps(table, ensure_ascii=False))
 
 

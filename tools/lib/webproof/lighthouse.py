@@ -1,5 +1,5 @@
-"""The page as the web's own auditor scores it: Lighthouse (tools/npm, in
-build-npm/ by tools/deps.sh's need_npm) in Debian's Chromium, on the zip's
+"""The page as the web's own auditor scores it: Lighthouse (tools/lib/npm, in
+build-npm/ by tools/lib/deps.sh's need_npm) in Debian's Chromium, on the zip's
 page served as a host that compresses serves it, on a phone and on a
 desktop. Every category must score 100; a check that fails names the
 audits that cost it."""

@@ -1,7 +1,7 @@
 # What the proofs of the Linux archives (tools/port-proof, tools/linux-proof)
 # check alike, sharing nothing with the build but the archive and the
 # ceiling: the archive's files, the libraries the game loads and the
-# launcher's refusals. Sourced after tools/arm.sh; each function fails through the
+# launcher's refusals. Sourced after tools/lib/arm.sh; each function fails through the
 # caller's `fail`.
 
 # The newest glibc release the ELF files named on standard input ask for, by

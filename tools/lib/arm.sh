@@ -1,8 +1,8 @@
 # The Linux architectures korvel's archives are built for: the ARM handhelds'
 # (arm64, armhf), by Debian's cross compilers beside the native ones, and
 # x86-64 desktops (amd64), all against Debian 11. Sourced after
-# tools/deps.sh.
-. tools/debian-root.sh
+# tools/lib/deps.sh.
+. tools/lib/debian-root.sh
 ARM_ARCHES="arm64 armhf"
 
 # arch_fact ARCH FACT: one fact of Debian architecture ARCH: its triplet,

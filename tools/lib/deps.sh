@@ -58,10 +58,10 @@ PACKAGE_PACKAGES="dpkg-dev lintian desktop-file-utils file"
 # libFuzzer comes with clang's runtimes, of the version each Debian's clang is.
 FUZZ_PACKAGES="clang libclang-rt-dev"
 # The browser's and Windows' libraries, built from Debian's sources (dpkg-dev
-# unpacks them) by tools/cross-libs.sh.
+# unpacks them) by tools/lib/cross-libs.sh.
 WEB_PACKAGES="emscripten cmake make pkg-config dpkg-dev python3 python3-pil"
 WINDOWS_PACKAGES="gcc-mingw-w64-x86-64-posix g++-mingw-w64-x86-64-posix mingw-w64-tools cmake make pkg-config dpkg-dev"
-# Playing the web page in Chromium, Firefox and WebKitGTK (tools/webpage.py, for
+# Playing the web page in Chromium, Firefox and WebKitGTK (tools/lib/webpage.py, for
 # tools/web-run and bench/web), the last on a virtual X display.
 BROWSER_PACKAGES="python3 python3-websocket chromium firefox-esr webkit2gtk-driver xvfb"
 # The web proof holds the page to the native build, and packs a damaged data
@@ -75,15 +75,15 @@ WINDOWS_PROOF_PACKAGES="wine64 xvfb xauth xdotool unzip file binutils-mingw-w64-
 # Proving replays: a native play on a virtual X display, keys sent to its window.
 REPLAY_PROOF_PACKAGES="xvfb xauth xdotool"
 
-# need_npm ROOT: the Node.js packages of ROOT/tools/npm (the web proof's page
+# need_npm ROOT: the Node.js packages of ROOT/tools/lib/npm (the web proof's page
 # audit), installed as its lockfile pins them into ROOT/build-npm, again only
 # when the lockfile changes; Debian's Node.js where the machine has none.
 need_npm() {
   command -v npm >/dev/null 2>&1 || need nodejs npm
-  cmp -s "$1/tools/npm/package-lock.json" "$1/build-npm/package-lock.json" && return 0
+  cmp -s "$1/tools/lib/npm/package-lock.json" "$1/build-npm/package-lock.json" && return 0
   rm -rf "$1/build-npm" "$1/build-npm.part"
   mkdir -p "$1/build-npm.part"
-  cp "$1/tools/npm/package.json" "$1/tools/npm/package-lock.json" "$1/tools/npm/.npmrc" "$1/build-npm.part/"
+  cp "$1/tools/lib/npm/package.json" "$1/tools/lib/npm/package-lock.json" "$1/tools/lib/npm/.npmrc" "$1/build-npm.part/"
   (cd "$1/build-npm.part" && npm ci --no-audit --no-fund --loglevel=error >&2)
   mv "$1/build-npm.part" "$1/build-npm"
 }
