@@ -39,8 +39,8 @@ ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(ROOT, "tools", "lib"))
 from webpage import ENGINES, descendants, end_cleanly_on_signals  # noqa: E402
 from webproof import display  # noqa: E402
-PAGE = os.path.join(ROOT, "build-web", "page")
-NATIVE = os.path.join(ROOT, "build-native", "korvel")
+PAGE = os.path.join(ROOT, "build/web", "page")
+NATIVE = os.path.join(ROOT, "build/native", "korvel")
 RUNNER = os.path.join(ROOT, "tools", "web-run")
 DOWNLOAD = ["korvel.wasm", "korvel.js", "korvel.data", "korvel-data.js", "index.html", "page.js",
             "page.css", "controls.js", "sw.js", "manifest.webmanifest", "icon-192.png", "icon-512.png"]

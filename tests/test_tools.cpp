@@ -460,7 +460,7 @@ TEST(PackageCheck, FailsAtOnceWhenThePackageCannotBeBuilt)
   EXPECT_NE(run.err.find("deb-proof: tools/deb-build could not build the package\n"), std::string::npos)
       << run.err;
   std::string asked = read_file(base.path + "/cmake");
-  EXPECT_EQ(asked.compare(0, strlen("-S . -B build-deb "), "-S . -B build-deb "), 0) << asked;
+  EXPECT_EQ(asked.compare(0, strlen("-S . -B build/deb "), "-S . -B build/deb "), 0) << asked;
   EXPECT_EQ(asked.find('\n'), asked.size() - 1) << "built more than the package: " << asked;
 }
 

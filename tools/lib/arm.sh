@@ -18,9 +18,9 @@ arch_fact() {
   esac
   awk -v arch="$1" -v column=$column '$1 == arch { print ($column == "-" ? "" : $column); found = 1 }
     END { exit !found }' <<'TABLE' || { echo "Unknown architecture '$1'; known: $ARM_ARCHES amd64" >&2; exit 2; }
-arm64 aarch64-linux-gnu   cmake/aarch64.cmake qemu-aarch64-static build-arm64 libc6,AArch64    aarch64
-armhf arm-linux-gnueabihf cmake/armhf.cmake   qemu-arm-static     build-arm   libc6,hard-float armhf
-amd64 x86_64-linux-gnu    cmake/x86_64.cmake  -                   build-amd64 libc6,x86-64     x86_64
+arm64 aarch64-linux-gnu   cmake/aarch64.cmake qemu-aarch64-static build/arm64 libc6,AArch64    aarch64
+armhf arm-linux-gnueabihf cmake/armhf.cmake   qemu-arm-static     build/arm   libc6,hard-float armhf
+amd64 x86_64-linux-gnu    cmake/x86_64.cmake  -                   build/amd64 libc6,x86-64     x86_64
 TABLE
 }
 

@@ -76,14 +76,14 @@ WINDOWS_PROOF_PACKAGES="wine64 xvfb xauth xdotool unzip file binutils-mingw-w64-
 REPLAY_PROOF_PACKAGES="xvfb xauth xdotool"
 
 # need_npm ROOT: the Node.js packages of ROOT/tools/lib/npm (the web proof's page
-# audit), installed as its lockfile pins them into ROOT/build-npm, again only
+# audit), installed as its lockfile pins them into ROOT/build/npm, again only
 # when the lockfile changes; Debian's Node.js where the machine has none.
 need_npm() {
   command -v npm >/dev/null 2>&1 || need nodejs npm
-  cmp -s "$1/tools/lib/npm/package-lock.json" "$1/build-npm/package-lock.json" && return 0
-  rm -rf "$1/build-npm" "$1/build-npm.part"
-  mkdir -p "$1/build-npm.part"
-  cp "$1/tools/lib/npm/package.json" "$1/tools/lib/npm/package-lock.json" "$1/tools/lib/npm/.npmrc" "$1/build-npm.part/"
-  (cd "$1/build-npm.part" && npm ci --no-audit --no-fund --loglevel=error >&2)
-  mv "$1/build-npm.part" "$1/build-npm"
+  cmp -s "$1/tools/lib/npm/package-lock.json" "$1/build/npm/package-lock.json" && return 0
+  rm -rf "$1/build/npm" "$1/build/npm.part"
+  mkdir -p "$1/build/npm.part"
+  cp "$1/tools/lib/npm/package.json" "$1/tools/lib/npm/package-lock.json" "$1/tools/lib/npm/.npmrc" "$1/build/npm.part/"
+  (cd "$1/build/npm.part" && npm ci --no-audit --no-fund --loglevel=error >&2)
+  mv "$1/build/npm.part" "$1/build/npm"
 }

@@ -7,7 +7,7 @@ are written, the game's standard output and error are printed and the game's
 status is the runner's.
 
 KORVEL_WEB_BROWSER picks the engine: chromium (the default), firefox or
-webkit. The page is build-web/page (tools/web-build), or the folder
+webkit. The page is build/web/page (tools/web-build), or the folder
 KORVEL_WEB_PAGE names. KORVEL_WEB_TIMEOUT bounds a run in seconds (600 by
 default); a page that fails to load, or a run that does not end in time, ends
 with status 1. The run is handed to the page by a page of the runner's own,
@@ -120,7 +120,7 @@ def play(page, run, shots, timeout, engine):
 def main():
     end_cleanly_on_signals()
     start = os.path.normpath(os.path.join(os.getcwd(), setting("KORVEL_START_DIR") or "."))
-    page = setting("KORVEL_WEB_PAGE") or os.path.join(ROOT, "build-web", "page")
+    page = setting("KORVEL_WEB_PAGE") or os.path.join(ROOT, "build/web", "page")
     if not os.path.isfile(os.path.join(page, "korvel.wasm")):
         print("web-run: no built page in %s; build it with tools/web-build" % page, file=sys.stderr)
         return 1

@@ -4,7 +4,7 @@
 # tools/lib/deps.sh and tools/lib/cross-libs.sh.
 . tools/lib/libraries.sh
 WINDOWS_TRIPLET=x86_64-w64-mingw32
-WINDOWS_BUILD=build-windows
+WINDOWS_BUILD=build/windows
 WINDOWS_ZIP=korvel-windows-x86_64.zip
 
 # The DLLs every 64-bit Windows has in its system folder; anything else

@@ -1,5 +1,5 @@
 """The page as the web's own auditor scores it: Lighthouse (tools/lib/npm, in
-build-npm/ by tools/lib/deps.sh's need_npm) in Debian's Chromium, on the zip's
+build/npm/ by tools/lib/deps.sh's need_npm) in Debian's Chromium, on the zip's
 page served as a host that compresses serves it, on a phone and on a
 desktop. Every category must score 100; a check that fails names the
 audits that cost it."""
@@ -15,7 +15,7 @@ import threading
 from webproof.common import ROOT
 import webpage
 
-LIGHTHOUSE = os.path.join(ROOT, "build-npm", "node_modules", "lighthouse", "cli", "index.js")
+LIGHTHOUSE = os.path.join(ROOT, "build/npm", "node_modules", "lighthouse", "cli", "index.js")
 CATEGORIES = ["performance", "accessibility", "best-practices", "seo"]
 FORM_FACTORS = {"mobile": [], "desktop": ["--preset=desktop"]}
 # Lighthouse's launcher adds its own flags for a browser that reaches nothing outside.
