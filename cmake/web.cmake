@@ -81,7 +81,6 @@ add_custom_command(OUTPUT ${KORVEL_PAGE}/index.html ${KORVEL_PAGE}/sw.js ${KORVE
 
 add_custom_target(page ALL DEPENDS korvel ${KORVEL_PAGE}/korvel.data ${KORVEL_PAGE_COPIES}
   ${KORVEL_PAGE}/controls.js ${KORVEL_PAGE}/index.html ${KORVEL_LICENSES}/korvel.copyright)
-add_dependencies(page font)
 
 # The browser's libraries are static: what each needs in turn (FreeType,
 # libpng, zlib) comes from pkg-config's lists for a static link.

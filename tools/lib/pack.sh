@@ -11,6 +11,7 @@ pack_tar() {
   folder=$1 archive=$2
   shift 2
   chmod -R u=rwX,go=rX "$folder"
+  mkdir -p "$(dirname "$archive")"
   tar -C "$folder" --sort=name --format=gnu --owner=0 --group=0 --numeric-owner \
     --mtime="@$SOURCE_DATE_EPOCH" -cf - "$@" | gzip -9 -n >"$archive.part"
   mv "$archive.part" "$archive"
@@ -22,5 +23,6 @@ pack_zip() {
   find "$1/korvel" -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} +
   chmod -R u=rwX,go=rX "$1/korvel"
   rm -f "$2"
+  mkdir -p "$(dirname "$2")"
   (cd "$1" && find korvel | LC_ALL=C sort | TZ=UTC zip -q -X -@ "$2")
 }

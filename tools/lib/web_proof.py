@@ -45,7 +45,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from webproof import display, failures, lighthouse, offline, pads, plays, replays  # noqa: E402
 from webproof.common import NATIVE_TOOL, ROOT, Proof, webpage  # noqa: E402
 
-ZIP = os.path.join(ROOT, "korvel-web.zip")
+ZIP = os.path.join(ROOT, "dist", "korvel-web.zip")
 PAGE_FILES = ["index.html", "page.css", "page.js", "controls.js", "korvel.js", "korvel.wasm", "korvel.data",
               "korvel-data.js", "sw.js", "manifest.webmanifest", "icon-192.png", "icon-512.png",
               "licenses/korvel.copyright", "licenses/fonts-liberation.copyright",
