@@ -13,7 +13,7 @@
   a key's event to the first canvas update that shows the menu's cursor
   moved (median and 95th percentile);
 - in Chromium, a paced second with the page's tab hidden behind another;
-- in Chromium, on stand-in displays from 25 to 144 Hz (tools/lib/webproof/display.py:
+- in Chromium, on stand-in displays from 25 to 144 Hz (tools/lib/web_proof/display.py:
   the animation frames driven at the rate set), the game's frames a second
   by the display's clock and the share of refreshes that showed other than
   the steady number of new frames, over the longest stretch of play, and
@@ -38,7 +38,7 @@ import time
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(ROOT, "tools", "lib"))
 from webpage import ENGINES, descendants, end_cleanly_on_signals  # noqa: E402
-from webproof import display  # noqa: E402
+from web_proof import display  # noqa: E402
 PAGE = os.path.join(ROOT, "build/web", "page")
 NATIVE = os.path.join(ROOT, "build/native", "korvel")
 RUNNER = os.path.join(ROOT, "tools", "web-run")

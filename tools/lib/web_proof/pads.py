@@ -6,7 +6,7 @@ import os
 import shutil
 import time
 
-from webproof.common import Driven, webpage, write
+from web_proof.common import Driven, webpage, write
 
 # A gamepad the proof holds in its hand.
 FAKE_PAD = """(function () {

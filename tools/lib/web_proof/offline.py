@@ -7,7 +7,7 @@ import shutil
 import subprocess
 import time
 
-from webproof.common import ROOT, VERSIONED, WAIT, compare, native, plan, read, webpage, write
+from web_proof.common import ROOT, VERSIONED, WAIT, compare, native, plan, read, webpage, write
 
 def offline(proof):
     """Visited once, the page plays a pad script with its server gone."""

@@ -12,7 +12,7 @@ import shutil
 import subprocess
 import threading
 
-from webproof.common import ROOT
+from web_proof.common import ROOT
 import webpage
 
 LIGHTHOUSE = os.path.join(ROOT, "build/npm", "node_modules", "lighthouse", "cli", "index.js")

@@ -7,7 +7,7 @@ import os
 import subprocess
 import time
 
-from webproof.common import (END_SCRIPT, NATIVE_TOOL, ROOT, RUNNER, SCALE, SCREEN, Driven, compare, environment,
+from web_proof.common import (END_SCRIPT, NATIVE_TOOL, ROOT, RUNNER, SCALE, SCREEN, Driven, compare, environment,
                              native, web, webpage, write)
 
 # The repository's scripts; @SHOTS@ is the folder their shots go into.

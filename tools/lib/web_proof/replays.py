@@ -12,8 +12,8 @@ import re
 import subprocess
 import time
 
-from webproof.common import NATIVE_TOOL, ROOT, Driven, environment, webpage, write
-from webproof.pads import FAKE_PAD, pointer
+from web_proof.common import NATIVE_TOOL, ROOT, Driven, environment, webpage, write
+from web_proof.pads import FAKE_PAD, pointer
 
 REPLAY_BYTES_MAX = 8 << 20
 QUOTED_MOST = 40

@@ -10,7 +10,7 @@ import json
 import os
 import struct
 
-from webproof.common import Driven, write
+from web_proof.common import Driven, write
 
 RATES = [25, 30, 45, 50, 59.94, 60, 75, 144]
 # Within this much of 60 Hz the game follows the display: one new frame a refresh.

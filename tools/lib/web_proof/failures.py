@@ -8,7 +8,7 @@ import shutil
 import subprocess
 import time
 
-from webproof.common import (FILE_PACKAGER, ROOT, UNVERSIONED, VERSIONED, WAIT, Driven, compare, keep, native,
+from web_proof.common import (FILE_PACKAGER, ROOT, UNVERSIONED, VERSIONED, WAIT, Driven, compare, keep, native,
                              read, webpage, write)
 
 def damaged(proof):

@@ -41,9 +41,9 @@ import tempfile
 import time
 import zipfile
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from webproof import display, failures, lighthouse, offline, pads, plays, replays  # noqa: E402
-from webproof.common import NATIVE_TOOL, ROOT, Proof, webpage  # noqa: E402
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+from web_proof import display, failures, lighthouse, offline, pads, plays, replays  # noqa: E402
+from web_proof.common import NATIVE_TOOL, ROOT, Proof, webpage  # noqa: E402
 
 ZIP = os.path.join(ROOT, "dist", "korvel-web.zip")
 PAGE_FILES = ["index.html", "page.css", "page.js", "controls.js", "korvel.js", "korvel.wasm", "korvel.data",
