@@ -211,13 +211,17 @@ std::string problems(std::string const& text, std::string const& page_folder, st
 std::vector<std::string> pages(std::string const& top)
 {
   std::vector<std::string> found;
-  for (fs::directory_entry const& entry : fs::recursive_directory_iterator(top)) {
-    std::string relative = fs::relative(entry.path(), top).string();
-    std::string first = relative.substr(0, relative.find('/'));
-    if (entry.path().extension() != ".md" || first == ".git" || first == "packaging" ||
-        first.compare(0, 5, "build") == 0 || first == "dist" || relative.find("node_modules") != std::string::npos)
+  std::set<std::string> folders = tree_folders(top);
+  folders.erase("packaging");
+  for (fs::recursive_directory_iterator at(top), end; at != end; ++at) {
+    std::string relative = fs::relative(at->path(), top).string();
+    // Not into the build's folders, which other runs may be writing.
+    if (at.depth() == 0 && at->is_directory() && !folders.count(relative)) {
+      at.disable_recursion_pending();
       continue;
-    found.push_back(relative);
+    }
+    if (at->path().extension() == ".md" && relative.find("node_modules") == std::string::npos)
+      found.push_back(relative);
   }
   std::sort(found.begin(), found.end());
   return found;
