@@ -9,10 +9,11 @@ board fills evenly and the sweep finds squares to clear. Past MIN_FRAMES game
 frames every piece is dropped in the middle until the game is lost; then the
 player leaves through SALIR in both menus. The game deals the same pieces on
 every run, so the script is found by replaying it from the start, one piece
-at a time, and the last replay is recorded by korvel itself
-(KORVEL_PAD_RECORD): what it writes replays frame for frame.
+at a time, each replay played by tools/native, and the last replay's
+recording by korvel itself is kept: what it writes replays frame for frame.
 """
 import os
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -23,23 +24,27 @@ START_COLUMN = 5
 MIN_FRAMES = 4000
 LOOKAHEAD = 400          # polls played past the last decision in each replay
 CURSOR_SALIR = 140
+NATIVE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tools", "native")
 
 
 def run(korvel, lines, end=None, record=None):
-    """Plays the script, ended at poll `end`; returns the trace lines."""
+    """Plays the script through tools/native, ended at poll `end`; returns the
+    trace lines, and copies the recording to `record` where one is asked."""
     with tempfile.TemporaryDirectory() as tmp:
         script = os.path.join(tmp, "script.pad")
-        trace = os.path.join(tmp, "trace")
+        played = os.path.join(tmp, "played")
         with open(script, "w") as out:
             out.write("".join(line + "\n" for line in lines))
             if end is not None:
                 out.write("%d end\n" % end)
-        env = dict(os.environ, SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy", KORVEL_FAST="1",
-                   KORVEL_PAD_SCRIPT=script, KORVEL_TRACE=trace)
+        subprocess.run([NATIVE, "play", "-k", korvel, script, played], stdout=subprocess.DEVNULL,
+                       check=True, timeout=600)
+        with open(os.path.join(played, "status")) as status:
+            if status.read().strip() != "0":
+                raise SystemExit("korvel failed playing the script: see %s" % os.path.join(played, "err"))
         if record:
-            env["KORVEL_PAD_RECORD"] = record
-        subprocess.run([korvel], env=env, stdout=subprocess.DEVNULL, check=True, timeout=600)
-        with open(trace) as text:
+            shutil.copyfile(os.path.join(played, "record"), record)
+        with open(os.path.join(played, "trace")) as text:
             return [line.split() for line in text]
 
 

@@ -1,14 +1,16 @@
-// The real korvel replaying a recorded game, headless and unpaced: game
-// frames per second, the median and 99th-percentile frame time, and the peak
-// memory of the run. Each game frame writes and flushes one trace line as it
-// is presented; the trace goes through a FIFO and every G line is timed as
-// it arrives, so a frame's time is the gap between two consecutive frames of
-// one game.
+// The real korvel replaying a recorded game, played headless by tools/native
+// (run from the source folder): game frames per second, the median and
+// 99th-percentile frame time, and the peak memory of the run. Each game frame
+// writes and flushes one trace line as it is presented; the play's trace is a
+// FIFO and every G line is timed as it arrives, so a frame's time is the gap
+// between two consecutive frames of one game.
 //   timedemo KORVEL PAD
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -30,20 +32,25 @@ static int game_frame(std::string const& line)
   return 0;
 }
 
-[[noreturn]] static void start_korvel(char const* korvel, char const* pad, std::string const& fifo)
+// Plays PAD into `folder`, whose trace is the FIFO being read; the child
+// ends with the play's status. Should the play end before the game opens the
+// trace, the child opens it, so that the reader sees the end.
+[[noreturn]] static void play(char const* korvel, char const* pad, std::string const& folder)
 {
-  setenv("SDL_VIDEODRIVER", "dummy", 1);
-  setenv("SDL_AUDIODRIVER", "dummy", 1);
-  setenv("KORVEL_FAST", "1", 1);
-  setenv("KORVEL_PAD_SCRIPT", pad, 1);
-  setenv("KORVEL_TRACE", fifo.c_str(), 1);
-  unsetenv("KORVEL_PAD_RECORD");
-  hush();
-  execl(korvel, korvel, (char*)0);
-  fprintf(stderr, "timedemo: cannot run %s: %s\n", korvel, strerror(errno));
-  // the reader waits for a writer: be one, so that it sees the end
-  close(open(fifo.c_str(), O_WRONLY));
-  _exit(127);
+  pid_t player = fork();
+  if (player == 0) {
+    hush();
+    execl("tools/native", "tools/native", "play", "-k", korvel, "-e", "KORVEL_PAD_RECORD=", pad, folder.c_str(),
+          (char*)0);
+    fprintf(stderr, "timedemo: cannot run tools/native: %s\n", strerror(errno));
+    _exit(127);
+  }
+  int status;
+  waitpid(player, &status, 0);
+  close(open((folder + "/trace").c_str(), O_WRONLY | O_NONBLOCK));
+  int played = -1;
+  std::ifstream(folder + "/status") >> played;
+  _exit(WIFEXITED(status) && WEXITSTATUS(status) == 0 ? played : 127);
 }
 
 static double percentile(std::vector<double> values, double p)
@@ -67,7 +74,7 @@ int main(int argc, char** argv)
   Clock::time_point start = Clock::now();
   pid_t child = fork();
   if (child == 0)
-    start_korvel(argv[1], argv[2], fifo);
+    play(argv[1], argv[2], folder);
   int trace = open(fifo.c_str(), O_RDONLY);
 
   std::vector<Frame> frames;
@@ -89,8 +96,7 @@ int main(int argc, char** argv)
   int status;
   rusage usage;
   wait4(child, &status, 0, &usage);
-  unlink(fifo.c_str());
-  rmdir(folder);
+  std::filesystem::remove_all(folder);
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
     fprintf(stderr, "timedemo: korvel did not end normally\n");
     return 1;

@@ -13,7 +13,7 @@
   a key's event to the first canvas update that shows the menu's cursor
   moved (median and 95th percentile);
 - in Chromium, a paced second with the page's tab hidden behind another;
-- in Chromium, on stand-in displays from 25 to 144 Hz (tools/webproof/display.py:
+- in Chromium, on stand-in displays from 25 to 144 Hz (tools/lib/web_proof/display.py:
   the animation frames driven at the rate set), the game's frames a second
   by the display's clock and the share of refreshes that showed other than
   the steady number of new frames, over the longest stretch of play, and
@@ -36,11 +36,11 @@ import tempfile
 import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-sys.path.insert(0, os.path.join(ROOT, "tools"))
+sys.path.insert(0, os.path.join(ROOT, "tools", "lib"))
 from webpage import ENGINES, descendants, end_cleanly_on_signals  # noqa: E402
-from webproof import display  # noqa: E402
-PAGE = os.path.join(ROOT, "build-web", "page")
-NATIVE = os.path.join(ROOT, "build-native", "korvel")
+from web_proof import display  # noqa: E402
+PAGE = os.path.join(ROOT, "build/web", "page")
+NATIVE_TOOL = os.path.join(ROOT, "tools", "native")
 RUNNER = os.path.join(ROOT, "tools", "web-run")
 DOWNLOAD = ["korvel.wasm", "korvel.js", "korvel.data", "korvel-data.js", "index.html", "page.js",
             "page.css", "controls.js", "sw.js", "manifest.webmanifest", "icon-192.png", "icon-512.png"]
@@ -150,12 +150,21 @@ def play(side, script, fast, work, engine="chromium"):
     with open(os.path.join(folder, "pad"), "w") as file:
         file.write(script)
     env = {name: value for name, value in os.environ.items() if not name.startswith("KORVEL_")}
-    env.update(SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy", KORVEL_FAST=fast,
-               KORVEL_PAD_SCRIPT=os.path.join(folder, "pad"),
-               KORVEL_TRACE=os.path.join(folder, "trace"), KORVEL_WEB_PAGE=PAGE, KORVEL_WEB_BROWSER=engine)
-    command = [NATIVE] if side == "native" else [RUNNER]
-    seconds, ran = cpu_of(command, env, ROOT if side == "native" else folder)
-    with open(os.path.join(folder, "trace")) as trace:
+    if side == "native":
+        # played the one way every tool plays it, recording nowhere, as the page's run
+        played = os.path.join(folder, "played")
+        seconds, ran = cpu_of([NATIVE_TOOL, "play", "-e", "KORVEL_FAST=" + fast, "-e", "KORVEL_PAD_RECORD=",
+                               os.path.join(folder, "pad"), played], env, ROOT)
+        with open(os.path.join(played, "status")) as status:
+            if status.read().strip() != "0":
+                raise RuntimeError("the native korvel failed: see %s" % os.path.join(played, "err"))
+    else:
+        played = folder
+        env.update(SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy", KORVEL_FAST=fast,
+                   KORVEL_PAD_SCRIPT=os.path.join(folder, "pad"),
+                   KORVEL_TRACE=os.path.join(folder, "trace"), KORVEL_WEB_PAGE=PAGE, KORVEL_WEB_BROWSER=engine)
+        seconds, ran = cpu_of([RUNNER], env, folder)
+    with open(os.path.join(played, "trace")) as trace:
         frames = sum(1 for line in trace if line.split()[1:2] == ["G"])
     return seconds, ran, frames
 
@@ -359,7 +368,7 @@ def main():
     end_cleanly_on_signals()
     if "--no-build" not in sys.argv:
         subprocess.run([os.path.join(ROOT, "tools", "web-build")], check=True, cwd=ROOT)
-        subprocess.run([os.path.join(ROOT, "tools", "native"), "build"], check=True, cwd=ROOT,
+        subprocess.run([NATIVE_TOOL, "build"], check=True, cwd=ROOT,
                        stdout=subprocess.DEVNULL)
     adopt_orphans()
     work = tempfile.mkdtemp(prefix="korvel-bench-")

@@ -1,12 +1,12 @@
 # The browser, built by Debian's emscripten over its own toolchain file.
-# CROSS_LIBS names the prefix that tools/cross-libs.sh prints for web: its
+# CROSS_LIBS names the prefix that tools/lib/cross-libs.sh prints for web: its
 # headers, static libraries and pkg-config files are found there (link with
 # `pkg-config --static`).
 #   cmake -DCMAKE_TOOLCHAIN_FILE=cmake/emscripten.cmake -DCROSS_LIBS=PREFIX ...
 include(/usr/share/emscripten/cmake/Modules/Platform/Emscripten.cmake)
 list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES CROSS_LIBS)
 if(NOT CROSS_LIBS)
-  message(FATAL_ERROR "emscripten.cmake: set CROSS_LIBS to the prefix tools/cross-libs.sh prints")
+  message(FATAL_ERROR "emscripten.cmake: set CROSS_LIBS to the prefix tools/lib/cross-libs.sh prints")
 endif()
 
 list(APPEND CMAKE_FIND_ROOT_PATH ${CROSS_LIBS})

@@ -1,5 +1,5 @@
 # 64-bit Windows, built by Debian's mingw-w64 cross compilers (the posix
-# threads flavour). CROSS_LIBS names the prefix that tools/cross-libs.sh
+# threads flavour). CROSS_LIBS names the prefix that tools/lib/cross-libs.sh
 # prints for windows: its headers, libraries and pkg-config files are the
 # only ones found besides the compilers' own.
 #   cmake -DCMAKE_TOOLCHAIN_FILE=cmake/mingw64.cmake -DCROSS_LIBS=PREFIX ...
@@ -11,7 +11,7 @@ set(CMAKE_CXX_COMPILER ${MINGW_TRIPLET}-g++-posix)
 set(CMAKE_RC_COMPILER ${MINGW_TRIPLET}-windres)
 list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES CROSS_LIBS)
 if(NOT CROSS_LIBS)
-  message(FATAL_ERROR "mingw64.cmake: set CROSS_LIBS to the prefix tools/cross-libs.sh prints")
+  message(FATAL_ERROR "mingw64.cmake: set CROSS_LIBS to the prefix tools/lib/cross-libs.sh prints")
 endif()
 
 set(CMAKE_FIND_ROOT_PATH /usr/${MINGW_TRIPLET} ${CROSS_LIBS})

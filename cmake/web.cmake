@@ -66,22 +66,21 @@ add_custom_command(OUTPUT ${KORVEL_LICENSES}/korvel.copyright
   DEPENDS ${CMAKE_SOURCE_DIR}/packaging/web/korvel.copyright ${KORVEL_LIBRARY_COPYRIGHTS})
 
 add_custom_command(OUTPUT ${KORVEL_PAGE}/controls.js
-  COMMAND ${CMAKE_SOURCE_DIR}/tools/web-controls.py ${CMAKE_SOURCE_DIR}/packaging/controls.tsv
+  COMMAND ${CMAKE_SOURCE_DIR}/tools/lib/web-controls.py ${CMAKE_SOURCE_DIR}/packaging/controls.tsv
     ${CMAKE_SOURCE_DIR}/src/platform/script.cpp ${PROJECT_VERSION} ${KORVEL_PAGE}/controls.js
-  DEPENDS ${CMAKE_SOURCE_DIR}/tools/web-controls.py ${CMAKE_SOURCE_DIR}/packaging/controls.tsv
+  DEPENDS ${CMAKE_SOURCE_DIR}/tools/lib/web-controls.py ${CMAKE_SOURCE_DIR}/packaging/controls.tsv
     ${CMAKE_SOURCE_DIR}/src/platform/script.cpp ${CMAKE_SOURCE_DIR}/CMakeLists.txt)
 
 # The build's version is a digest of all it loads, so it comes last.
 add_custom_command(OUTPUT ${KORVEL_PAGE}/index.html ${KORVEL_PAGE}/sw.js ${KORVEL_PAGE}/manifest.webmanifest
     ${KORVEL_PAGE}/icon-192.png ${KORVEL_PAGE}/icon-512.png
-  COMMAND ${CMAKE_SOURCE_DIR}/tools/web-finish ${KORVEL_PAGE}
-  DEPENDS ${CMAKE_SOURCE_DIR}/tools/web-finish ${CMAKE_SOURCE_DIR}/packaging/web/index.html
+  COMMAND ${CMAKE_SOURCE_DIR}/tools/lib/web-finish ${KORVEL_PAGE}
+  DEPENDS ${CMAKE_SOURCE_DIR}/tools/lib/web-finish ${CMAKE_SOURCE_DIR}/packaging/web/index.html
     ${CMAKE_SOURCE_DIR}/packaging/web/sw.js ${CMAKE_SOURCE_DIR}/packaging/korvel.png
     korvel ${KORVEL_PAGE}/korvel.data ${KORVEL_PAGE_COPIES} ${KORVEL_PAGE}/controls.js)
 
 add_custom_target(page ALL DEPENDS korvel ${KORVEL_PAGE}/korvel.data ${KORVEL_PAGE_COPIES}
   ${KORVEL_PAGE}/controls.js ${KORVEL_PAGE}/index.html ${KORVEL_LICENSES}/korvel.copyright)
-add_dependencies(page font)
 
 # The browser's libraries are static: what each needs in turn (FreeType,
 # libpng, zlib) comes from pkg-config's lists for a static link.

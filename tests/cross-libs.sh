@@ -1,11 +1,11 @@
 #!/bin/sh
-# tools/cross-libs.sh's cache, with Debian's sources and the libraries' builds
+# tools/lib/cross-libs.sh's cache, with Debian's sources and the libraries' builds
 # stood in for: a build is made once and reused, a new version builds anew and
 # replaces the older build, and a build that fails or was cut short never
 # counts as made. Also: two builds at once update the sources' lists in turn.
 set -eu
 cd "$(dirname "$0")/.."
-. tools/cross-libs.sh
+. tools/lib/cross-libs.sh
 
 root=$(mktemp -d)
 trap 'rm -rf "$root"' EXIT

@@ -117,7 +117,7 @@ TEST_F(SubsetMatch, TheRepositorysPadScriptsPlayTheSame)
 {
   static const struct { char const* tag; char const* path; char const* scale; } SCRIPTS[] = {
     {"walk", "packaging/walk.pad", 0},
-    {"port-proof", "tools/port-proof.pad", 0},
+    {"port-proof", "tools/lib/port-proof.pad", 0},
     {"timedemo", "bench/timedemo.pad", "1"},
   };
   for (auto const& s : SCRIPTS) {

@@ -72,7 +72,7 @@ TEST(CleanRoot, LeavesNoMountAndRemovesNothingBeyondTheRoot)
   // process whose working folder is there.
   const std::string script =
       "unshare --mount --propagation private sh -c '\n"
-      "  . tools/clean-root.sh\n"
+      "  . tools/lib/clean-root.sh\n"
       "  mkdir -p \"$TMPDIR\"\n"
       "  root=$(clean_root_new)\n"
       "  echo \"$root\" >\"$BASE/root\"\n"
@@ -109,7 +109,7 @@ TEST(CleanRoot, LeavesNoMountAndRemovesNothingBeyondTheRoot)
 TEST(CleanRoot, AnInterruptEndsTheScriptAndRemovesTheRoot)
 {
   Folder base("cleanroot");
-  ::Run run = shell(". tools/clean-root.sh\n"
+  ::Run run = shell(". tools/lib/clean-root.sh\n"
                     "root=\n"
                     "clean_root_traps 'clean_root_leave \"$root\"'\n"
                     "root=$(TMPDIR=\"$BASE\" clean_root_new)\n"
@@ -132,7 +132,7 @@ TEST(DebianRoot, MakesASystemFromTheMachinesSourcesOnlyWhenMmdebstrapSucceeds)
     bool fails;
   };
   const Case cases[] = {{"mmdebstrap succeeds", false}, {"mmdebstrap fails", true}};
-  const std::string expected = shell(". tools/debian-source.sh\ndebian_lines deb bookworm\n").out;
+  const std::string expected = shell(". tools/lib/debian-source.sh\ndebian_lines deb bookworm\n").out;
   EXPECT_NE(expected, "");
   for (Case const& c : cases) {
     SCOPED_TRACE(c.name);
@@ -151,7 +151,7 @@ TEST(DebianRoot, MakesASystemFromTheMachinesSourcesOnlyWhenMmdebstrapSucceeds)
                "echo \"$STAMP\" >\"$target/stamp\"\n"
                "[ \"$FAILS\" != 1 ]\n");
     chmod((base.path + "/bin/mmdebstrap").c_str(), 0755);
-    const std::string make = ". tools/debian-root.sh\n"
+    const std::string make = ". tools/lib/debian-root.sh\n"
                              "suite=mine packages=mine name=mine key=mine root=mine sources=mine\n"
                              "if debian_root bookworm amd64 apt git; then :; else echo failed; fi\n"
                              "echo \"$suite $packages $name $key $root $sources\"\n";
@@ -200,7 +200,7 @@ TEST(DebianRoot, MakesASystemOnceForCallersAtOnce)
              "sleep 1\n"
              "touch \"$target/whole\"\n");
   chmod((base.path + "/bin/mmdebstrap").c_str(), 0755);
-  ::Run run = shell(". tools/debian-root.sh\n"
+  ::Run run = shell(". tools/lib/debian-root.sh\n"
                     "for caller in 1 2; do\n"
                     "  (root=$(debian_root bookworm amd64 extract libsdl2-2.0-0) &&\n"
                     "    [ -e \"$root/whole\" ] && echo \"$root\" >\"$BASE/$caller\") &\n"
@@ -249,7 +249,7 @@ TEST(DebianSource, LinesForAnotherSuiteFromTheMachinesSources)
     write_file(base.path + "/debian.sources", sources);
     write_file(base.path + "/apt.conf",
                "Dir::Etc::SourceList \"/dev/null\";\nDir::Etc::SourceParts \"" + base.path + "\";\n");
-    ::Run run = shell(". tools/debian-source.sh\ndebian_lines deb-src sid\n", {"APT_CONFIG=" + base.path + "/apt.conf"});
+    ::Run run = shell(". tools/lib/debian-source.sh\ndebian_lines deb-src sid\n", {"APT_CONFIG=" + base.path + "/apt.conf"});
     EXPECT_EQ(sorted_lines(run.out), sorted_lines(expected)) << run.err;
   }
 }
@@ -345,7 +345,7 @@ TEST(DropVersionNeeds, RefusesInOneLineWhatItCannotDoAndLeavesTheLibraryAsItWas)
     if (!c.unbound.empty())
       unbind_above(file, c.unbound);
     std::string before = read_file(file);
-    ::Run run = shell("exec tools/drop-version-needs.py \"$LIBRARY\" \"$CEILING\"\n",
+    ::Run run = shell("exec tools/lib/drop-version-needs.py \"$LIBRARY\" \"$CEILING\"\n",
                       {"LIBRARY=" + file, std::string("CEILING=") + c.ceiling});
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err, "drop-version-needs: " + file + ": " + c.refusal + "\n");
@@ -399,7 +399,7 @@ TEST(DropVersionNeeds, DropsOnlyTheNeedsAboveTheCeiling)
       else
         kept += line + "\n";
     }
-    ::Run run = shell("exec tools/drop-version-needs.py \"$LIBRARY\" \"$CEILING\"\n",
+    ::Run run = shell("exec tools/lib/drop-version-needs.py \"$LIBRARY\" \"$CEILING\"\n",
                       {"LIBRARY=" + file, std::string("CEILING=") + c.ceiling});
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, dropped);
@@ -431,7 +431,7 @@ TEST(ReleaseCeiling, CountsEveryVersionNeedAsItsGlibcRelease)
   std::string sdl = library_of(reinterpret_cast<void*>(&SDL_Init));
   if (version_needs(libanl).find("GLIBC_ABI_DT_RELR") == std::string::npos)
     GTEST_SKIP() << libanl << " needs no GLIBC_ABI_DT_RELR";
-  ::Run run = shell(". tools/arm.sh\nglibc_needed \"$SDL\"\nglibc_needed \"$SDL\" \"$LIBANL\"\n",
+  ::Run run = shell(". tools/lib/arm.sh\nglibc_needed \"$SDL\"\nglibc_needed \"$SDL\" \"$LIBANL\"\n",
                     {"SDL=" + sdl, "LIBANL=" + libanl});
   EXPECT_EQ(run.status, 0) << run.err;
   std::string from_sdl = newest_release(version_needs(sdl), "");
@@ -455,12 +455,12 @@ TEST(PackageCheck, FailsAtOnceWhenThePackageCannotBeBuilt)
   write_file(bin + "/cmake", "#!/bin/sh\necho \"$*\" >>\"$BASE/cmake\"\nexit 1\n");
   for (char const* stub : {"dpkg-query", "apt-cache", "cmake"})
     chmod((bin + "/" + stub).c_str(), 0755);
-  ::Run run = shell("exec packaging/check-deb\n", {"BASE=" + base.path, "PATH=" + bin + ":" + getenv("PATH")});
+  ::Run run = shell("exec tools/deb-proof\n", {"BASE=" + base.path, "PATH=" + bin + ":" + getenv("PATH")});
   EXPECT_EQ(run.status, 1);
-  EXPECT_NE(run.err.find("check-deb: packaging/build-deb could not build the package\n"), std::string::npos)
+  EXPECT_NE(run.err.find("deb-proof: tools/deb-build could not build the package\n"), std::string::npos)
       << run.err;
   std::string asked = read_file(base.path + "/cmake");
-  EXPECT_EQ(asked.compare(0, strlen("-S . -B build-deb "), "-S . -B build-deb "), 0) << asked;
+  EXPECT_EQ(asked.compare(0, strlen("-S . -B build/deb "), "-S . -B build/deb "), 0) << asked;
   EXPECT_EQ(asked.find('\n'), asked.size() - 1) << "built more than the package: " << asked;
 }
 
@@ -485,7 +485,7 @@ TEST(WindowsJoysticks, AnSdl2DllWithoutABackEndIsRefusedNamingIt)
     for (std::string const& name : c.names)
       bytes += std::string(3, '\0') + name + std::string(3, '\0') + noise(40);
     write_file(dll, bytes);
-    ::Run run = shell(". tools/windows.sh && windows_joystick_backends '" + dll + "'\n");
+    ::Run run = shell(". tools/lib/windows.sh && windows_joystick_backends '" + dll + "'\n");
     if (*c.missing == 0) {
       EXPECT_EQ(run.status, 0) << run.err;
       EXPECT_EQ(run.err, "");
@@ -493,5 +493,76 @@ TEST(WindowsJoysticks, AnSdl2DllWithoutABackEndIsRefusedNamingIt)
       EXPECT_EQ(run.status, 1);
       EXPECT_EQ(run.err, std::string("windows: SDL2.dll has no joystick back end for") + c.missing + "\n");
     }
+  }
+}
+
+// tools/native play, the one way the proofs, benches and docs' pictures play
+// korvel headless, on the suite's own korvel.
+static ::Run native_play(std::string const& options, std::string const& pad, std::string const& folder)
+{
+  char const* asan = getenv("ASAN_OPTIONS");
+  std::string sanitized = asan ? " -e 'ASAN_OPTIONS=" + std::string(asan) + ":verify_asan_link_order=0'" : "";
+  return shell("exec tools/native play -k \"$PLAYED\"" + sanitized + " " + options + " '" + pad + "' '" + folder + "'\n",
+               {std::string("PLAYED=") + getenv("KORVEL_BIN")});
+}
+
+static bool native_machine()
+{
+  char const* emulator = getenv("KORVEL_EMULATOR");
+  return !emulator || !*emulator;
+}
+
+// A notice is drawn and gone before the next poll: its shot is taken at the
+// flip that shows its text, and is none of the frames the polls see; a text
+// never drawn is never shot.
+TEST(NativePlay, ShootsTheFrameThatShowsATextNoPollSees)
+{
+  if (!native_machine())
+    GTEST_SKIP() << "tools/native plays this machine's korvel";
+  Folder base("native-flips");
+  // ARCADE, whose notice comes up at once
+  write_file(base.path + "/pad", "5 down 4\n6 up 4\n7 down 13\n8 up 13\n30 end\n");
+  std::string played = base.path + "/played";
+  ::Run run = native_play("-s 1 -f notice='this section is not avalible - beta version' -f never='NOT DRAWN'",
+                          base.path + "/pad", played);
+  ASSERT_EQ(run.status, 0) << run.err;
+  ASSERT_EQ(trimmed(read_file(played + "/status")), "0") << read_file(played + "/err");
+  EXPECT_FALSE(exists(played + "/shots/never.bmp"));
+  SDL_Surface* notice = SDL_LoadBMP((played + "/shots/notice.bmp").c_str());
+  ASSERT_TRUE(notice) << "no shot of the notice";
+  EXPECT_EQ(notice->w, 320);
+  EXPECT_EQ(notice->h, 240);
+  for (int poll = 1; poll < 30; poll++) {
+    SDL_Surface* seen = SDL_LoadBMP((played + "/shots/" + std::to_string(poll) + ".bmp").c_str());
+    ASSERT_TRUE(seen) << "no shot at poll " << poll;
+    EXPECT_GT(pixels_differing(notice, seen), 0) << "poll " << poll << " sees the notice";
+    SDL_FreeSurface(seen);
+  }
+  SDL_FreeSurface(notice);
+}
+
+// A command given after the folder runs the game, which plays as it plays
+// alone; a shot's name that is no file name is refused.
+TEST(NativePlay, RunsTheGameUnderTheCommandGivenAndRefusesABadShotName)
+{
+  if (!native_machine())
+    GTEST_SKIP() << "tools/native plays this machine's korvel";
+  Folder base("native-under");
+  write_file(base.path + "/pad", "3 down 13\n4 up 13\n40 end\n");
+  ::Run alone = native_play("", base.path + "/pad", base.path + "/alone");
+  ASSERT_EQ(alone.status, 0) << alone.err;
+  ::Run under = shell("exec tools/native play -k \"$PLAYED\" \"$BASE/pad\" \"$BASE/under\" sh -c "
+                      "'echo \"under $0\" >&2; exec \"$@\"' wrapper\n",
+                      {std::string("PLAYED=") + getenv("KORVEL_BIN"), "BASE=" + base.path});
+  ASSERT_EQ(under.status, 0) << under.err;
+  EXPECT_EQ(read_file(base.path + "/under/err").compare(0, 14, "under wrapper\n"), 0)
+      << read_file(base.path + "/under/err");
+  EXPECT_EQ(read_file(base.path + "/under/trace"), read_file(base.path + "/alone/trace"));
+  EXPECT_NE(read_file(base.path + "/alone/trace"), "");
+  for (char const* option : {"-f 'a/b=text'", "-f '=text'", "-f name"}) {
+    SCOPED_TRACE(option);
+    ::Run refused = native_play(option, base.path + "/pad", base.path + "/refused");
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_NE(refused.err.find("usage: tools/native"), std::string::npos) << refused.err;
   }
 }

@@ -1,0 +1,28 @@
+# Packs the release's archives, the same bytes from the same tree wherever
+# and whenever they are packed: members sorted, modes fixed, every date
+# SOURCE_DATE_EPOCH, which ./release sets to the last commit's and the builds
+# date their programs by too. Sourced.
+[ -n "${SOURCE_DATE_EPOCH:-}" ] || { echo "pack: no SOURCE_DATE_EPOCH: run ./release" >&2; exit 2; }
+
+# pack_tar FOLDER ARCHIVE MEMBERS...: packs MEMBERS of FOLDER into the gzip
+# tarball ARCHIVE, owned by root, with no name or date in gzip's header.
+pack_tar() {
+  local folder archive
+  folder=$1 archive=$2
+  shift 2
+  chmod -R u=rwX,go=rX "$folder"
+  mkdir -p "$(dirname "$archive")"
+  tar -C "$folder" --sort=name --format=gnu --owner=0 --group=0 --numeric-owner \
+    --mtime="@$SOURCE_DATE_EPOCH" -cf - "$@" | gzip -9 -n >"$archive.part"
+  mv "$archive.part" "$archive"
+}
+
+# pack_zip FOLDER ZIP: packs the folder korvel/ in FOLDER into the zip ZIP
+# (an absolute path), in UTC, with no extra fields.
+pack_zip() {
+  find "$1/korvel" -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} +
+  chmod -R u=rwX,go=rX "$1/korvel"
+  rm -f "$2"
+  mkdir -p "$(dirname "$2")"
+  (cd "$1" && find korvel | LC_ALL=C sort | TZ=UTC zip -q -X -@ "$2")
+}
