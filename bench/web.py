@@ -19,7 +19,7 @@
   the steady number of new frames, over the longest stretch of play, and
   how many of the fixed pauses held the picture presented for them.
 
-  bench/web     builds the page (tools/web-build) and the native korvel
+  bench/web     builds the page (tools/lib/web-page) and the native korvel
                 (tools/native), then measures; a few minutes.
 """
 
@@ -367,7 +367,7 @@ def stand_in_displays(work):
 def main():
     end_cleanly_on_signals()
     if "--no-build" not in sys.argv:
-        subprocess.run([os.path.join(ROOT, "tools", "web-build")], check=True, cwd=ROOT)
+        subprocess.run([os.path.join(ROOT, "tools", "lib", "web-page")], check=True, cwd=ROOT)
         subprocess.run([NATIVE_TOOL, "build"], check=True, cwd=ROOT,
                        stdout=subprocess.DEVNULL)
     adopt_orphans()

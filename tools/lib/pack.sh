@@ -1,8 +1,11 @@
 # Packs the release's archives, the same bytes from the same tree wherever
 # and whenever they are packed: members sorted, modes fixed, every date
-# SOURCE_DATE_EPOCH, which ./release sets to the last commit's and the builds
-# date their programs by too. Sourced.
-[ -n "${SOURCE_DATE_EPOCH:-}" ] || { echo "pack: no SOURCE_DATE_EPOCH: run ./release" >&2; exit 2; }
+# SOURCE_DATE_EPOCH, which the builds date their programs by too. Sourced from
+# the top of the tree, before anything is built.
+
+# Every date is the last commit's, unless the caller names another.
+SOURCE_DATE_EPOCH=${SOURCE_DATE_EPOCH:-$(git log -1 --format=%ct)}
+export SOURCE_DATE_EPOCH
 
 # pack_tar FOLDER ARCHIVE MEMBERS...: packs MEMBERS of FOLDER into the gzip
 # tarball ARCHIVE, owned by root, with no name or date in gzip's header.

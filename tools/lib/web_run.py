@@ -7,7 +7,7 @@ are written, the game's standard output and error are printed and the game's
 status is the runner's.
 
 KORVEL_WEB_BROWSER picks the engine: chromium (the default), firefox or
-webkit. The page is build/web/page (tools/web-build), or the folder
+webkit. The page is build/web/page (tools/web-build or ./play-web), or the folder
 KORVEL_WEB_PAGE names. KORVEL_WEB_TIMEOUT bounds a run in seconds (600 by
 default); a page that fails to load, or a run that does not end in time, ends
 with status 1. The run is handed to the page by a page of the runner's own,

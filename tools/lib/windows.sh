@@ -1,6 +1,6 @@
 # The Windows side: korvel.exe cross-built with Debian's mingw-w64 on the SDL
 # 1.2 subset over the libraries tools/lib/cross-libs.sh builds, and the folder of
-# the zip a player unpacks anywhere (tools/windows-zip packs it). Sourced after
+# the zip a player unpacks anywhere (tools/windows-build packs it). Sourced after
 # tools/lib/deps.sh and tools/lib/cross-libs.sh.
 . tools/lib/libraries.sh
 WINDOWS_TRIPLET=x86_64-w64-mingw32

@@ -1,4 +1,4 @@
-"""Proves korvel-web.zip, written by ./release, against the native build.
+"""Proves korvel-web.zip, written by tools/web-build, against the native build.
 
 In each engine (Chromium, Firefox, WebKit; tools/lib/webpage.py):
 - the repository's pad scripts played through tools/web-run give the native
@@ -59,7 +59,7 @@ def prepare():
 def unpack(proof):
     """The zip's korvel/, unpacked into the proof's scratch folder, is the page every check plays."""
     if not os.path.exists(ZIP):
-        print("web-proof: no korvel-web.zip: run ./release web first", file=sys.stderr)
+        print("web-proof: no korvel-web.zip: run tools/web-build first", file=sys.stderr)
         sys.exit(1)
     with zipfile.ZipFile(ZIP) as packed:
         packed.extractall(os.path.join(proof.work, "zip"))

@@ -1,29 +1,10 @@
-#!/bin/sh
-# tools/linux-archive ARCH...: korvel's Linux archives for the Debian
-# architectures ARCH (arm64, armhf, amd64), built against Debian 11 so that a
-# system with glibc 2.31 or later plays them. For the ARM handhelds,
-# korvel-ARCH.tar.gz, a port in the layout port collections install: the
-# launcher Korvel.sh beside the folder korvel/, which holds port.json,
-# gameinfo.xml, README.md, screenshot.png, the stripped game, Data/, the key
-# mapper's korvel.gptk, in lib/ every library the game loads beyond what a
-# device provides, and in licenses/ korvel's notice, the font's licence and
-# each library's copyright file with libraries.txt naming whose is whose. For
-# x86-64 desktops (amd64), korvel-x86_64.tar.gz: the folder korvel/ with the
-# launcher korvel, the game in bin/, Data/, lib/ and licenses/ as the ports',
-# README.md, install-desktop-entry and what it installs in share/. Each is
-# written into dist/, and a line on standard output names it, its
-# size, the glibc it needs and its libraries; nothing else goes there.
-# ./release runs it.
-set -eu
-cd "$(dirname "$0")/.."
-. tools/lib/deps.sh
-. tools/lib/arm.sh
-. tools/lib/port-freetype.sh
-. tools/lib/libraries.sh
-. tools/lib/pack.sh
-[ $# -gt 0 ] || { echo "usage: tools/linux-archive ARCH..." >&2; exit 2; }
-for arch; do arch_fact "$arch" triplet >/dev/null; done
-need $BUILD_PACKAGES $PORT_PACKAGES >&2
+# What korvel's Linux archives share, the handhelds' ports (tools/port-build)
+# and the x86-64 desktops' archive (tools/linux-build): the game built for an
+# architecture against Debian 11 so that a system with glibc 2.31 or later
+# plays it, the libraries it loads beyond what a system provides, their
+# licences, and the launcher. Sourced after tools/lib/deps.sh,
+# tools/lib/arm.sh, tools/lib/port-freetype.sh and tools/lib/libraries.sh,
+# with BUILDER set to the command's name for its errors.
 
 # What every system provides: glibc's own libraries and SDL2, which loads
 # what it needs itself.
@@ -65,7 +46,7 @@ lower_glibc_needs() {
   for symbol in $(glibc_symbols "$1" | while read -r symbol version; do
       above_ceiling "$version" && echo "$symbol"; done); do
     listed "$symbol" "$LIBDL_SYMBOLS" ||
-      { echo "linux-archive: $(basename "$1") needs $symbol from a glibc newer than $GLIBC_CEILING" >&2; exit 1; }
+      { echo "$BUILDER: $(basename "$1") needs $symbol from a glibc newer than $GLIBC_CEILING" >&2; exit 1; }
     patchelf --clear-symbol-version "$symbol" "$1"
     needed "$1" | grep -qx libdl.so.2 || patchelf --add-needed libdl.so.2 "$1"
   done
@@ -87,7 +68,7 @@ licence() {
 system_provides() {
   listed "$1" "$SYSTEM_LIBRARIES" && return 0
   if system_only "$1"; then
-    echo "linux-archive: $(basename "$2") needs $1, which only the system may provide" >&2
+    echo "$BUILDER: $(basename "$2") needs $1, which only the system may provide" >&2
     exit 1
   fi
   return 1
@@ -109,12 +90,12 @@ ship() {
     cp "$freetype/copyright" "$folder/licenses/$package.copyright"
   else
     real=$(readlink -f "$sysroot/usr/lib/$triplet/$soname") ||
-      { echo "linux-archive: no $soname in Debian 11 for $arch" >&2; exit 1; }
+      { echo "$BUILDER: no $soname in Debian 11 for $arch" >&2; exit 1; }
     # The system's own path, as readlink gives it where the cache's is through a link.
     path=${real#"$(readlink -f "$sysroot")"}
     package=$(awk -v want="${path#/usr}" '{ p = $2; sub("^/usr", "", p); if (p == want) { print $1; exit } }' \
       "$sysroot/.packages")
-    [ -n "$package" ] || { echo "linux-archive: no package of Debian 11 holds $path" >&2; exit 1; }
+    [ -n "$package" ] || { echo "$BUILDER: no package of Debian 11 holds $path" >&2; exit 1; }
     cp "$real" "$folder/lib/$soname"
     licence "$package" "$sysroot" "$folder/licenses"
   fi
@@ -123,24 +104,24 @@ ship() {
   echo "$folder/lib/$soname"
 }
 
-# linux_game ARCH GAME FOLDER: builds korvel for architecture ARCH against
-# Debian 11 and puts it, stripped, at GAME in FOLDER (a new folder), with
-# Data/, in lib/ every library it loads beyond what a system provides and
-# in licenses/ the licence of each, of the font and korvel's notice. Prints
-# the libraries shipped, then the newest glibc any file asks for.
+# linux_game ARCH WORK GAME: builds korvel for architecture ARCH against
+# Debian 11 in folder WORK and puts it, stripped, at GAME in WORK/archive/korvel
+# (made afresh), with Data/, in lib/ every library it loads beyond what a
+# system provides and in licenses/ the licence of each, of the font and
+# korvel's notice. Prints the libraries shipped, then the newest glibc any
+# file asks for.
 linux_game() {
-  local arch game folder triplet sysroot freetype work shipped glibc
-  arch=$1 game=$2 folder=$3
+  local arch work game folder triplet sysroot freetype shipped glibc
+  arch=$1 work=$2 game=$3 folder=$2/archive/korvel
   triplet=$(arch_fact "$arch" triplet)
   need_arch "$arch" $(arch_packages "$arch") >&2
   sysroot=$(port_sysroot "$arch")
   freetype=$(port_freetype "$arch" "$sysroot")
-  work=build/port/$arch
   cmake --fresh -S . -B "$work" -DBUILD_TESTING=OFF -DCMAKE_TOOLCHAIN_FILE="$(arch_fact "$arch" toolchain)" \
     -DCROSS_SYSROOT="$sysroot" >/dev/null
   cmake --build "$work" -j"$(nproc)" --target korvel >&2
 
-  rm -rf "$folder"
+  rm -rf "$work/archive"
   mkdir -p "$folder/lib" "$folder/licenses" "$(dirname "$folder/$game")"
   "$triplet-strip" -o "$folder/$game" "$work/korvel"
   cp -rL Data "$folder/Data"
@@ -148,7 +129,7 @@ linux_game() {
   shipped=$(walk_libraries "$folder/$game" needed system_provides ship "$arch" "$sysroot" "$freetype" "$folder")
   glibc=$(glibc_needed "$folder/$game" "$folder"/lib/*.so*)
   if above_ceiling "$glibc"; then
-    echo "linux-archive: korvel for $arch asks for glibc $glibc, above $GLIBC_CEILING" >&2
+    echo "$BUILDER: korvel for $arch asks for glibc $glibc, above $GLIBC_CEILING" >&2
     exit 1
   fi
   cp packaging/port/korvel.copyright "$folder/licenses/korvel.copyright"
@@ -164,52 +145,3 @@ launcher() {
     -e "s|@GLIBC_NEEDED@|$3|" -e '/^@LAUNCHER@$/{r packaging/launcher.sh' -e 'd}' "$1"
 }
 
-# FreeType's source versions, read once for every architecture.
-debian_source_update "$FREETYPE_SUITE"
-
-# The handhelds' ports, each a port as port collections install them.
-ports=
-for arch; do
-  if listed "$arch" "$ARM_ARCHES"; then ports="$ports $arch"; fi
-done
-if [ -n "$ports" ]; then
-  # A game screen for the collection's menu, from the native build.
-  tools/native build >/dev/null
-  shots=$PWD/build/port/shots
-  rm -rf "$shots"
-  tools/native play tools/lib/port-proof.pad "$shots"
-  [ "$(cat "$shots/status")" = 0 ] ||
-    { echo "linux-archive: the native build ended with status $(cat "$shots/status")" >&2; exit 1; }
-  /usr/bin/python3 -c 'import sys; from PIL import Image; Image.open(sys.argv[1]).save(sys.argv[2])' \
-    "$shots/shots/game.bmp" "$shots/screenshot.png"
-fi
-for arch in $ports; do
-  stage=$PWD/build/port/$arch/archive
-  port=$stage/korvel
-  built=$(linux_game "$arch" korvel "$port")
-  glibc=$(echo "$built" | tail -n 1)
-  cp packaging/port/README.md packaging/port/gameinfo.xml packaging/port/korvel.gptk "$port/"
-  sed "s|@ARCH@|$(arch_fact "$arch" port)|" packaging/port/port.json >"$port/port.json"
-  cp "$shots/screenshot.png" "$port/screenshot.png"
-  launcher packaging/port/Korvel.sh "$arch" "$glibc" >"$stage/Korvel.sh"
-  chmod 755 "$stage/Korvel.sh"
-  pack_tar "$stage" "$PWD/dist/korvel-$arch.tar.gz" Korvel.sh korvel
-  echo "korvel-$arch.tar.gz: $(stat -c %s "dist/korvel-$arch.tar.gz") bytes, glibc $glibc or later," \
-    "lib/: $(echo "$built" | head -n 1)"
-done
-
-# x86-64 desktops: the folder korvel/ a player unpacks anywhere.
-if listed amd64 "$*"; then
-  stage=$PWD/build/port/amd64/archive
-  folder=$stage/korvel
-  built=$(linux_game amd64 bin/korvel "$folder")
-  glibc=$(echo "$built" | tail -n 1)
-  launcher packaging/linux/korvel amd64 "$glibc" >"$folder/korvel"
-  cp packaging/linux/install-desktop-entry packaging/linux/README.md "$folder/"
-  mkdir "$folder/share"
-  cp packaging/deb/korvel.desktop packaging/deb/korvel.xml packaging/korvel.png "$folder/share/"
-  chmod 755 "$folder/korvel" "$folder/install-desktop-entry"
-  pack_tar "$stage" "$PWD/dist/korvel-x86_64.tar.gz" korvel
-  echo "korvel-x86_64.tar.gz: $(stat -c %s dist/korvel-x86_64.tar.gz) bytes, glibc $glibc or later," \
-    "lib/: $(echo "$built" | head -n 1)"
-fi
