@@ -6,29 +6,31 @@
 // screen is written too, as "paused <ns> <hash>": what the pause should hold.
 // The subset calls SDL2's present directly; the SDL 1.2 layer looks SDL2's
 // functions up in the library it opened, so its look-up is stood in for too.
+//
+// The game's thread keeps the display's time, not the machine's: its
+// monotonic clocks move only while it sleeps or waits for a refresh, never
+// while it works. So a loaded machine paces it exactly as an idle one, and
+// every run at a rate shows the same frames.
 #include <SDL.h>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <dlfcn.h>
 #include <initializer_list>
-#include <pthread.h>
+#include <sched.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 #include "refresh_grid.h"
 
 typedef void (*Present)(void*);
 typedef void* (*LookUp)(void*, char const*);
 typedef int (*Sleep)(timespec const*, timespec*);
+typedef int (*ReadClock)(clockid_t, timespec*);
 
 // A pause is seen this long after the last present: longer than any frame.
 static const long long PAUSE_SEEN_NS = 250000000;
-
-static long long now_ns()
-{
-  timespec now;
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return now.tv_sec * 1000000000LL + now.tv_nsec;
-}
 
 static LookUp real_dlsym()
 {
@@ -39,33 +41,69 @@ static LookUp real_dlsym()
   return found;
 }
 
+static int read_machine_clock(clockid_t clock, timespec* now)
+{
+  static ReadClock read = (ReadClock)real_dlsym()(RTLD_NEXT, "clock_gettime");
+  return read(clock, now);
+}
+
+static long long machine_ns(clockid_t clock)
+{
+  timespec now;
+  read_machine_clock(clock, &now);
+  return now.tv_sec * 1000000000LL + now.tv_nsec;
+}
+
+static bool on_game_thread()
+{
+  return syscall(SYS_gettid) == getpid();
+}
+
+static bool kept_by_display(clockid_t clock)
+{
+  return clock == CLOCK_MONOTONIC || clock == CLOCK_MONOTONIC_RAW;
+}
+
 // Set up at its first use: the SDL 1.2 layer looks SDL2's functions up as it
 // is loaded, before any constructor of this library runs.
 class Display {
 public:
-  bool ready = false;
+  std::atomic<bool> ready{false};
   double hz = 0;
-  long long origin = 0;
+  long long origin = 0;      // CLOCK_MONOTONIC's, ns
+  long long origin_raw = 0;  // CLOCK_MONOTONIC_RAW's
+  std::atomic<long long> passed{0};  // the display's time since the origin, ns
   FILE* log = 0;
   Present present = 0;       // SDL2's own
   Sleep sleep = 0;           // the C library's own
   long long last_shown = 0;
   bool pause_seen = false;
-  pthread_t game{};          // the thread that presents
 
   void set_up()
   {
     char const* rate = getenv("KORVEL_TEST_REFRESH_HZ");
     char const* path = getenv("KORVEL_TEST_DISPLAY_LOG");
     hz = rate ? atof(rate) : 0;
-    origin = now_ns();
+    origin = machine_ns(CLOCK_MONOTONIC);
+    origin_raw = machine_ns(CLOCK_MONOTONIC_RAW);
     log = path ? fopen(path, "w") : 0;
     sleep = (Sleep)real_dlsym()(RTLD_NEXT, "nanosleep");
     ready = true;
   }
+
+  long long now() const
+  {
+    return origin + passed;
+  }
 };
 
 static Display display;
+
+static void set_up_once()
+{
+  if (!display.ready)
+    display.set_up();
+}
 
 // FNV-1a over the pixels of the game's SDL 1.2 screen.
 static unsigned long long screen_hash()
@@ -90,26 +128,14 @@ static void say(char const* what, long long when)
   fflush(display.log);
 }
 
-static void wait_until(long long when)
-{
-  timespec left;
-  for (long long now = now_ns(); now < when; now = now_ns()) {
-    left.tv_sec = (when - now) / 1000000000LL;
-    left.tv_nsec = (when - now) % 1000000000LL;
-    display.sleep(&left, 0);
-  }
-}
-
 static void present(void* renderer)
 {
-  if (!display.ready)
-    display.set_up();
+  set_up_once();
   if (!display.present)
     display.present = (Present)real_dlsym()(RTLD_NEXT, "SDL_RenderPresent");
   display.present(renderer);
-  long long refresh = display.hz ? refresh_after(now_ns(), display.origin, display.hz) : now_ns();
-  wait_until(refresh);
-  display.game = pthread_self();
+  long long refresh = display.hz ? refresh_after(display.now(), display.origin, display.hz) : display.now();
+  display.passed = refresh - display.origin;
   display.last_shown = refresh;
   display.pause_seen = false;
   say("shown", refresh);
@@ -130,15 +156,30 @@ extern "C" void* dlsym(void* library, char const* name)
   return found;
 }
 
+// The game's sleep passes the display's time at once; another thread's, the
+// machine's.
 extern "C" int nanosleep(timespec const* length, timespec* left)
 {
-  if (!display.ready)
-    display.set_up();
-  long long now = now_ns();
-  if (display.last_shown && !display.pause_seen && pthread_equal(pthread_self(), display.game) &&
-      now - display.last_shown > PAUSE_SEEN_NS) {
+  set_up_once();
+  if (!on_game_thread())
+    return display.sleep(length, left);
+  display.passed += length->tv_sec * 1000000000LL + length->tv_nsec;
+  long long now = display.now();
+  if (display.last_shown && !display.pause_seen && now - display.last_shown > PAUSE_SEEN_NS) {
     display.pause_seen = true;
     say("paused", now);
   }
-  return display.sleep(length, left);
+  if (left)
+    *left = timespec{};
+  sched_yield();
+  return 0;
+}
+
+extern "C" int clock_gettime(clockid_t clock, timespec* now)
+{
+  if (!display.ready || !kept_by_display(clock))
+    return read_machine_clock(clock, now);
+  long long ns = (clock == CLOCK_MONOTONIC ? display.origin : display.origin_raw) + display.passed;
+  *now = timespec{time_t(ns / 1000000000LL), long(ns % 1000000000LL)};
+  return 0;
 }

@@ -1,7 +1,8 @@
 // The real korvel, paced as a player has it, on a stand-in display of each
 // rate (display_standin.cpp): the game's frames a second, the picture each
 // fixed pause holds, and how the frames shown are spaced over the refreshes.
-// Real time on a loaded machine: the margins are generous.
+// The stand-in keeps the game's time, so a busy machine shows the same
+// frames as an idle one.
 #include <gtest/gtest.h>
 #include <cmath>
 #include <csignal>
@@ -66,17 +67,18 @@ static std::vector<Shown> read_log(std::string const& text, std::vector<Shown>& 
   std::string what;
   long long at;
   unsigned long long picture;
+  // A present before korvel has a screen (the layer clears the window it
+  // opens) shows none of its frames.
   while (in >> what >> at >> picture)
-    (what == "shown" ? shown : paused).push_back({at / 1e9, picture});
+    if (picture != 0)
+      (what == "shown" ? shown : paused).push_back({at / 1e9, picture});
   return shown;
 }
 
 TEST(PacingRun, OnEveryDisplayRateSixtyFramesASecondAndEachPauseHoldsItsPicture)
 {
-  if (getenv("KORVEL_EMULATOR") && *getenv("KORVEL_EMULATOR"))
-    GTEST_SKIP() << "an emulated korvel keeps no machine's time";
 #if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "a sanitized korvel keeps no machine's time, and the stand-in is loaded before the sanitizer";
+  GTEST_SKIP() << "the stand-in, loaded first, would stand in for the look-ups the sanitizer makes as it starts";
 #endif
   ASSERT_TRUE(getenv("KORVEL_DISPLAY_STANDIN"));
   std::string script = temp_path("rates.pad");
@@ -117,7 +119,7 @@ TEST(PacingRun, OnEveryDisplayRateSixtyFramesASecondAndEachPauseHoldsItsPicture)
       double gap = shown[k].at - shown[k - 1].at;
       if (gap > PAUSE_S) {
         pauses++;
-        paused_s += gap;
+        paused_s += gap - 1.0 / 60;   // less the frame of play it holds
         while (sample < paused.size() && paused[sample].at < shown[k - 1].at)
           sample++;
         ASSERT_LT(sample, paused.size()) << "pause " << pauses << " was not seen";
@@ -132,14 +134,14 @@ TEST(PacingRun, OnEveryDisplayRateSixtyFramesASecondAndEachPauseHoldsItsPicture)
       uneven += steps < steps_fewest || steps > steps_most;
     }
     EXPECT_EQ(pauses, PAUSES);
-    EXPECT_LE(uneven, steady / 5) << uneven << " of " << steady << " frames shown after other than "
+    EXPECT_EQ(uneven, 0) << uneven << " of " << steady << " frames shown after other than "
                                    << steps_fewest << " to " << steps_most << " refreshes";
 
     // The game's frames, one a poll, over the time it was not paused.
     size_t last_line = trace.rfind('\n', trace.size() - 2);
     int frames = atoi(trace.c_str() + (last_line == std::string::npos ? 0 : last_line + 1));
     double playing = shown.back().at - shown.front().at - paused_s;
-    EXPECT_NEAR(frames / playing, CASES[i].fps, 4) << frames << " frames in " << playing << " s";
+    EXPECT_NEAR(frames / playing, CASES[i].fps, 1) << frames << " frames in " << playing << " s";
   }
   unlink(script.c_str());
 }
